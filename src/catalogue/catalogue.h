@@ -1,0 +1,29 @@
+/*
+ * The issue catalogue: discovery of the issue files in the search paths, and the issue select
+ * screen that lists them.
+ */
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "driver/reader.h"
+
+namespace catalogue {
+
+// Whether the file name `name` (8.3, as the directory search gives it) is taken as an issue when
+// found in search path `pathNumber`.
+bool acceptIssueName(std::string_view name, int pathNumber);
+
+// The title of an issue from its first line that holds "Issue", or nothing when that line has no
+// run of four blanks.
+std::optional<std::string> cutTitle(std::string_view line);
+
+// Fills catalogue entries 3 onwards from the search paths, printing one "." per issue added.
+void discoverIssues(driver::Reader& r);
+
+// The home screen: the issue list with its bar and key loop.
+driver::Next drawIssueSelectScreen(driver::Reader& r);
+
+}  // namespace catalogue

@@ -1,0 +1,78 @@
+/*
+ * Issue discovery. Each search path is searched for PELLIWAX.*; a name is accepted by its
+ * extension (every name in search path 2), and each accepted file is read only up to its first
+ * line that holds "Issue", which gives the title. Files without a title are passed over; issues
+ * beyond the catalogue's 98 are passed over too.
+ */
+#include "catalogue/catalogue.h"
+
+#include "driver/text.h"
+
+namespace catalogue {
+
+namespace {
+
+constexpr std::string_view kIssuePattern = "PELLIWAX.*";
+constexpr std::string_view kTitleLineMark = "Issue";
+constexpr std::string_view kTitleEnd = "    ";
+
+// Character `position` (1-based) of `name`, or 0 beyond its end.
+char charAt(std::string_view name, std::size_t position) {
+  return position <= name.size() ? name[position - 1] : '\0';
+}
+
+std::optional<std::string> readTitle(driver::Reader& r, const std::string& path) {
+  std::optional<std::string> title;
+  r.host.openInput(path);
+  std::string line;
+  while (r.host.readLine(line)) {
+    if (line.find(kTitleLineMark) == std::string::npos) continue;
+    title = cutTitle(line);
+    break;
+  }
+  r.host.closeInput();
+  return title;
+}
+
+void addIssue(driver::Reader& r, const std::string& path) {
+  driver::IssueCatalogue& cat = r.catalogue;
+  if (cat.entryCount >= driver::kMaxIssueEntries) return;
+  std::optional<std::string> title = readTitle(r, path);
+  if (!title) return;
+  ++cat.entryCount;
+  cat.entries[cat.entryCount] = driver::IssueEntry{path, *title};
+  r.console.print(".");
+}
+
+void searchPath(driver::Reader& r, int n) {
+  std::string& path = r.searchPaths[n];
+  if (path.empty()) return;
+  if (path.back() != '\\') path += '\\';
+  for (std::string name = r.host.findFirst(path + std::string(kIssuePattern)); !name.empty();
+       name = r.host.findNext()) {
+    if (acceptIssueName(name, n)) addIssue(r, path + name);
+  }
+}
+
+}  // namespace
+
+bool acceptIssueName(std::string_view name, int pathNumber) {
+  if (pathNumber == 2) return true;
+  if (charAt(name, 11) == '9' || charAt(name, 10) == '1') return true;
+  return charAt(name, 11) == '8' && !name.empty() && static_cast<std::uint8_t>(name.back()) > '6';
+}
+
+std::optional<std::string> cutTitle(std::string_view line) {
+  std::size_t start = line.find_first_not_of('\t');
+  if (start == std::string_view::npos) return std::nullopt;
+  std::string_view rest = driver::trimLeadingBlanks(line.substr(start));
+  std::size_t end = rest.find(kTitleEnd);
+  if (end == std::string_view::npos) return std::nullopt;
+  return std::string(rest.substr(0, end));
+}
+
+void discoverIssues(driver::Reader& r) {
+  for (int n = 1; n <= driver::kMaxSearchPaths; ++n) searchPath(r, n);
+}
+
+}  // namespace catalogue

@@ -1,0 +1,214 @@
+/*
+ * The drawing operations on the virtual screen. All coordinates are 1-based. Output goes to the
+ * active page; the cursor wraps lazily, as on the PC: after a character in column 80 it waits at
+ * the end of the row, and only a further character moves it to the next row. A wrap or line end on
+ * row 25 scrolls the active page.
+ *
+ * Until the first clear the console is in line mode: printed text also goes to the terminal as
+ * plain text at its own cursor, so the start-up's dots and messages appear where the shell left
+ * the cursor.
+ */
+#include "console/console.h"
+
+#include "console/fatal.h"
+
+namespace console {
+
+namespace {
+
+std::uint8_t makeAttribute(int foreground, int background) {
+  int attr = (foreground & 15) | ((background & 7) << 4);
+  if (foreground >= 16) attr |= 0x80;
+  return static_cast<std::uint8_t>(attr);
+}
+
+int backgroundOf(std::uint8_t attr) { return (attr >> 4) & 7; }
+
+}  // namespace
+
+std::string rowText(const Page& page, int row) {
+  std::string text(kColumns, ' ');
+  for (int c = 1; c <= kColumns; ++c) text[static_cast<std::size_t>(c - 1)] = static_cast<char>(page.at(row, c).ch);
+  return text;
+}
+
+void Console::clear() {
+  if (!fullScreen_) {
+    fullScreen_ = true;
+    backend_.enterFullScreen();
+  }
+  pageRef(active_).fill(Cell{32, attr_});
+  row_ = 1;
+  column_ = 1;
+}
+
+void Console::locate(int row, int column) {
+  row_ = row < 1 ? 1 : (row > kRows ? kRows : row);
+  column_ = column < 1 ? 1 : (column > kColumns ? kColumns : column);
+}
+
+void Console::colour(int foreground) { attr_ = makeAttribute(foreground, backgroundOf(attr_)); }
+
+void Console::colour(int foreground, int background) { attr_ = makeAttribute(foreground, background); }
+
+void Console::scroll() {
+  Page& p = pageRef(active_);
+  for (int r = 1; r < kRows; ++r)
+    for (int c = 1; c <= kColumns; ++c) p.at(r, c) = p.at(r + 1, c);
+  for (int c = 1; c <= kColumns; ++c) p.at(kRows, c) = Cell{32, attr_};
+}
+
+void Console::newLine() {
+  column_ = 1;
+  if (row_ == kRows)
+    scroll();
+  else
+    ++row_;
+}
+
+void Console::putChar(std::uint8_t ch) {
+  if (column_ > kColumns) newLine();
+  pageRef(active_).at(row_, column_) = Cell{ch, attr_};
+  ++column_;
+}
+
+void Console::echo(std::string_view text) {
+  if (!fullScreen_) backend_.lineModeWrite(text);
+}
+
+void Console::print(std::string_view text) {
+  for (char ch : text) putChar(static_cast<std::uint8_t>(ch));
+  echo(text);
+}
+
+void Console::printLine(std::string_view text) {
+  print(text);
+  newLine();
+  echo("\n");
+}
+
+void Console::printNumber(long n) {
+  std::string text = n < 0 ? "-" : " ";
+  text += std::to_string(n < 0 ? -n : n);
+  text += ' ';
+  print(text);
+}
+
+void Console::tab(int column) {
+  if (column < 1 || column > kColumns) return;
+  if (column_ > column) printLine();
+  if (column_ > column) return;
+  print(std::string(static_cast<std::size_t>(column - column_), ' '));
+}
+
+void Console::pages(int active, int visible) {
+  active_ = active & 1;
+  visible_ = visible & 1;
+}
+
+void Console::copyPage(int from, int to) { pageRef(to & 1) = pageRef(from & 1); }
+
+void Console::present() {
+  if (!fullScreen_) return;
+  bool cursorVisible = !cursorHidden_ || showInputCursor_;
+  backend_.present(pageRef(visible_), row_, column(), cursorVisible);
+}
+
+std::optional<KeyCode> Console::pollKey() {
+  present();
+  return backend_.pollKey();
+}
+
+KeyCode Console::waitKey() {
+  present();
+  return backend_.waitKey(pageRef(visible_));
+}
+
+void Console::pause(long counts) {
+  present();
+  backend_.pause(counts);
+}
+
+void Console::handOver() {
+  present();
+  backend_.handOver(row_, column());
+}
+
+void Console::takeBack() {
+  backend_.takeBack();
+  present();
+}
+
+void Console::finish() {
+  if (!fullScreen_) return;
+  present();
+  backend_.leaveFullScreen(pageRef(visible_), row_);
+  fullScreen_ = false;
+}
+
+void Console::fatalReport(int errorNumber, std::string_view location) {
+  finish();
+  backend_.lineModeWrite(fatalReportLine(errorNumber, location) + "\nHit any key to return to system\n");
+  backend_.waitKeyLineMode();
+}
+
+// Reads keys until Enter, echoing them at the cursor; Backspace takes back the last character.
+std::string Console::readRawLine() {
+  std::string line;
+  showInputCursor_ = true;
+  for (;;) {
+    KeyCode key = waitKey();
+    if (key.isExtended()) continue;
+    if (key.ch == kEnter) break;
+    if (key.ch == kBackspace) {
+      if (line.empty()) continue;
+      line.pop_back();
+      if (column_ > 1) --column_;
+      pageRef(active_).at(row_, column_) = Cell{32, attr_};
+      continue;
+    }
+    if (key.ch == kEsc) continue;
+    // The typed line stays on its row: it never wraps or scrolls the screen.
+    if (column_ > kColumns) continue;
+    line.push_back(static_cast<char>(key.ch));
+    putChar(key.ch);
+  }
+  showInputCursor_ = false;
+  return line;
+}
+
+std::string Console::lineInput() {
+  for (;;) {
+    std::optional<std::string> item = parseInputItem(readRawLine());
+    if (item) return *item;
+    printLine();
+    printLine("Redo from start");
+  }
+}
+
+std::optional<std::string> parseInputItem(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  std::string item;
+  std::size_t rest;
+  if (i < line.size() && line[i] == '"') {
+    std::size_t close = line.find('"', i + 1);
+    if (close == std::string_view::npos) {
+      item = std::string(line.substr(i + 1));
+      rest = line.size();
+    } else {
+      item = std::string(line.substr(i + 1, close - i - 1));
+      rest = close + 1;
+    }
+  } else {
+    std::size_t comma = line.find(',', i);
+    rest = comma == std::string_view::npos ? line.size() : comma;
+    item = std::string(line.substr(i, rest - i));
+    while (!item.empty() && item.back() == ' ') item.pop_back();
+  }
+  for (std::size_t j = rest; j < line.size(); ++j)
+    if (line[j] != ' ') return std::nullopt;
+  return item;
+}
+
+}  // namespace console

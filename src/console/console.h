@@ -1,0 +1,183 @@
+/*
+ * The virtual text screen: two pages of 25 x 80 cells, the cursor, the current colours, and the
+ * keyboard, as every screen of the reader sees them.
+ *
+ * Rows and columns are 1-based everywhere in this interface. A cell holds a code page 437 byte and
+ * a PC attribute byte (foreground in bits 0-3, background in bits 4-6, blink in bit 7). Drawing goes
+ * to the active page; the backend mirrors the visible page onto a real terminal (or nowhere, in
+ * tests) whenever the program waits for a key.
+ */
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+inline constexpr int kRows = 25;
+inline constexpr int kColumns = 80;
+inline constexpr int kPageCount = 2;
+
+struct Cell {
+  std::uint8_t ch = 32;
+  std::uint8_t attr = 7;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+class Page {
+ public:
+  Cell& at(int row, int column) { return cells_[index(row, column)]; }
+  const Cell& at(int row, int column) const { return cells_[index(row, column)]; }
+  void fill(Cell cell) { cells_.fill(cell); }
+  friend bool operator==(const Page&, const Page&) = default;
+
+ private:
+  static std::size_t index(int row, int column) {
+    return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
+  }
+  std::array<Cell, kRows * kColumns> cells_{};
+};
+
+// PC scan codes of the extended keys the reader uses.
+namespace scan {
+inline constexpr std::uint8_t kF1 = 59;
+inline constexpr std::uint8_t kF5 = 63;
+inline constexpr std::uint8_t kHome = 71;
+inline constexpr std::uint8_t kUp = 72;
+inline constexpr std::uint8_t kPgUp = 73;
+inline constexpr std::uint8_t kEnd = 79;
+inline constexpr std::uint8_t kDown = 80;
+inline constexpr std::uint8_t kPgDn = 81;
+}  // namespace scan
+
+inline constexpr std::uint8_t kEnter = 13;
+inline constexpr std::uint8_t kEsc = 27;
+inline constexpr std::uint8_t kBackspace = 8;
+
+// One key: a character, or NUL followed by a scan code (ch == 0).
+struct KeyCode {
+  std::uint8_t ch = 0;
+  std::uint8_t scan = 0;
+
+  static KeyCode character(std::uint8_t c) { return {c, 0}; }
+  static KeyCode extended(std::uint8_t s) { return {0, s}; }
+  bool isExtended() const { return ch == 0; }
+  bool isScan(std::uint8_t s) const { return ch == 0 && scan == s; }
+  // The character upper-cased (letters a to z only); 0 for an extended key.
+  std::uint8_t upper() const { return (ch >= 'a' && ch <= 'z') ? static_cast<std::uint8_t>(ch - 32) : ch; }
+  friend bool operator==(const KeyCode&, const KeyCode&) = default;
+};
+
+// Thrown by a scripted keyboard when its script has run out, so a test can end a flow and look at
+// the state it left behind.
+struct ScriptEnded : std::runtime_error {
+  ScriptEnded() : std::runtime_error("key script ended") {}
+};
+
+// What the console needs of a terminal. The real one is the ncurses backend; tests use the
+// headless one.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Line mode: plain text at the terminal's own cursor, before the first full-screen drawing.
+  // The text is code page 437; "\n" is a line end.
+  virtual void lineModeWrite(std::string_view text) = 0;
+  // Switches to full-screen mode (the alternate screen). Called once, by the first clear.
+  virtual void enterFullScreen() = 0;
+  // Makes the terminal show `page`, writing only what changed since the last present.
+  virtual void present(const Page& page, int cursorRow, int cursorColumn, bool cursorVisible) = 0;
+  // A key if one waits, never blocking.
+  virtual std::optional<KeyCode> pollKey() = 0;
+  // Blocks until a key arrives. `page` is repainted if the terminal is resized meanwhile.
+  virtual KeyCode waitKey(const Page& page) = 0;
+  // Waits `counts` animation counts (1 microsecond each on a real terminal).
+  virtual void pause(long counts) = 0;
+  // Gives the terminal to a child program with the screen kept as its backdrop and the shell's
+  // modes (cooked input, echo, cursor shown at the given place), and takes it back afterwards.
+  virtual void handOver(int cursorRow, int cursorColumn) = 0;
+  virtual void takeBack() = 0;
+  // Leaves full-screen mode; the rows above the cursor row of `page` are printed on the
+  // terminal's normal screen, the cursor on the line below them.
+  virtual void leaveFullScreen(const Page& page, int cursorRow) = 0;
+  // Waits for one key in line mode (the fatal report); returns at once without a terminal.
+  virtual void waitKeyLineMode() = 0;
+};
+
+// Text of `row` on `page` (80 characters, code page 437).
+std::string rowText(const Page& page, int row);
+
+class Console {
+ public:
+  explicit Console(Backend& backend) : backend_(backend) {}
+
+  void clear();
+  void locate(int row, int column);
+  void colour(int foreground);
+  void colour(int foreground, int background);
+  void print(std::string_view text);
+  void printLine(std::string_view text = {});
+  void printNumber(long n);
+  void tab(int column);
+  void hideCursor() { cursorHidden_ = true; }
+  int charAt(int row, int column) const { return pageRef(active_).at(row, column).ch; }
+  void pages(int active, int visible);
+  void copyPage(int from, int to);
+
+  std::optional<KeyCode> pollKey();
+  // The loop around pollKey that every wait for a key is: presents, then blocks until a key.
+  KeyCode waitKey();
+  // One line typed at the cursor in the current colours, read as one text item; refused
+  // entries give "Redo from start" and are read again.
+  std::string lineInput();
+  // Animation pause of `counts` empty loop counts; presents first so the frame is seen.
+  void pause(long counts);
+
+  // Child programs: the screen stays as the backdrop; afterwards everything is repainted.
+  void handOver();
+  void takeBack();
+  // Leaves full-screen mode at the end of the program (no-op in line mode).
+  void finish();
+  // The fatal report and its wait for a key.
+  void fatalReport(int errorNumber, std::string_view location);
+
+  void present();
+
+  // State, for the host and for tests.
+  int row() const { return row_; }
+  int column() const { return column_ > kColumns ? kColumns : column_; }
+  int activePage() const { return active_; }
+  int visiblePage() const { return visible_; }
+  bool cursorHidden() const { return cursorHidden_; }
+  bool fullScreen() const { return fullScreen_; }
+  std::uint8_t attribute() const { return attr_; }
+  const Page& page(int n) const { return pageRef(n); }
+
+ private:
+  Page& pageRef(int n) { return pages_[static_cast<std::size_t>(n)]; }
+  const Page& pageRef(int n) const { return pages_[static_cast<std::size_t>(n)]; }
+  void putChar(std::uint8_t ch);
+  void newLine();
+  void scroll();
+  void echo(std::string_view text);
+  std::string readRawLine();
+
+  Backend& backend_;
+  std::array<Page, kPageCount> pages_{};
+  int row_ = 1;
+  int column_ = 1;  // kColumns + 1 while a wrap is pending after column 80
+  std::uint8_t attr_ = 7;
+  int active_ = 0;
+  int visible_ = 0;
+  bool cursorHidden_ = false;
+  bool fullScreen_ = false;
+  bool showInputCursor_ = false;
+};
+
+// The one text item of a typed line, or nothing when the line must be typed again.
+std::optional<std::string> parseInputItem(std::string_view line);
+
+}  // namespace console

@@ -1,0 +1,61 @@
+/*
+ * A console backend without a terminal, for tests: keys come from a script, presents are counted,
+ * line-mode text is kept as a transcript, and animation pauses take no time. When the script has
+ * run out, waitKey throws ScriptEnded so the test can look at the state the flow left.
+ */
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "console/console.h"
+
+namespace console {
+
+class HeadlessBackend : public Backend {
+ public:
+  HeadlessBackend() = default;
+  explicit HeadlessBackend(const std::vector<KeyCode>& keys) : script_(keys.begin(), keys.end()) {}
+
+  void pushKey(KeyCode key) { script_.push_back(key); }
+  // A step of the script that runs when the program next asks for a key, before that key is
+  // taken: a test looks at the screen or changes the world in the middle of a flow.
+  void pushAction(std::function<void()> action) { script_.push_back(std::move(action)); }
+  // Plain characters of `text`, one key each.
+  void type(std::string_view text);
+  std::size_t keysLeft() const { return script_.size(); }
+
+  void lineModeWrite(std::string_view text) override { transcript += text; }
+  void enterFullScreen() override { ++fullScreenEntries; }
+  void present(const Page& page, int, int, bool) override {
+    ++presents;
+    lastPresented = page;
+  }
+  std::optional<KeyCode> pollKey() override;
+  KeyCode waitKey(const Page& page) override;
+  void pause(long counts) override { pausedCounts += counts; }
+  void handOver(int, int) override { ++handOvers; }
+  void takeBack() override { ++takeBacks; }
+  void leaveFullScreen(const Page& page, int cursorRow) override;
+  void waitKeyLineMode() override { ++lineModeKeyWaits; }
+
+  std::string transcript;  // everything written in line mode, including what leaveFullScreen prints
+  int fullScreenEntries = 0;
+  int presents = 0;
+  int handOvers = 0;
+  int takeBacks = 0;
+  int lineModeKeyWaits = 0;
+  long pausedCounts = 0;
+  bool leftFullScreen = false;
+  Page lastPresented{};
+
+ private:
+  std::optional<KeyCode> nextKey();
+
+  std::deque<std::variant<KeyCode, std::function<void()>>> script_;
+};
+
+}  // namespace console

@@ -1,0 +1,73 @@
+/*
+ * Start-up, the trampoline of screens and the exit. A screen that is left never resumes: each
+ * returns the next move and this loop enters it, so the stack never grows however long the user
+ * reads.
+ */
+#include "driver/driver.h"
+
+#include "catalogue/catalogue.h"
+#include "driver/frame.h"
+#include "external/external.h"
+
+namespace driver {
+
+namespace {
+
+void setUpFixedEntries(Reader& r) {
+  r.catalogue.entries[1] = IssueEntry{std::string(kIntroductionPath), std::string(kIntroductionTitle)};
+  r.catalogue.entries[2] = IssueEntry{};
+  r.articles.entries[0] = ArticleEntry{std::string(kIntroductionTitle), "", 0, 0};
+}
+
+}  // namespace
+
+Next startUp(Reader& r) {
+  fillRatingTable(r.ratings);
+  r.songs[kSongSlots].file = std::string(kSilenceSong);
+  readConfiguration(r);
+  r.catalogue.entryCount = 2;
+  if (r.settings.ftpTries == 0) r.settings.ftpTries = 1;
+  setUpFixedEntries(r);
+  if (r.searchPaths[1].empty()) r.searchPaths[1] = ".\\";
+  catalogue::discoverIssues(r);
+  if (r.catalogue.entryCount == 2) {
+    r.console.printLine(kNoIssuesMessage);
+    r.exitStatus = 1;
+    return Next::End;
+  }
+  external::startFirstSong(r);
+  return Next::IssueSelect;
+}
+
+Next runExit(Reader& r) {
+  console::Console& c = r.console;
+  c.clear();
+  drawTitleRule(c, kProgramTitle);
+  c.colour(7, 0);
+  external::stopFirstSong(r);
+  r.exitStatus = 0;
+  return Next::End;
+}
+
+Next enter(Reader& r, Next next) {
+  switch (next) {
+    case Next::IssueSelect: return catalogue::drawIssueSelectScreen(r);
+    case Next::Exit: return runExit(r);
+    // Screens still to come bring the reader back to the issue list.
+    case Next::SearchPrompt:
+    case Next::OpenIssueEntry:
+    case Next::ArticleSelect:
+    case Next::LoadArticle: return Next::IssueSelect;
+    case Next::End: break;
+  }
+  return Next::End;
+}
+
+int run(Reader& r) {
+  for (Next next = startUp(r); next != Next::End; next = enter(r, next)) {
+  }
+  r.console.finish();
+  return r.exitStatus;
+}
+
+}  // namespace driver

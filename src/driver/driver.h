@@ -1,0 +1,25 @@
+/*
+ * The program driver: the start-up in its order, the trampoline that maps each move to its screen,
+ * and the exit sequence.
+ */
+#pragma once
+
+#include "driver/reader.h"
+
+namespace driver {
+
+// Start-up steps up to drawing the first screen: the rating table, the song slots, the
+// configuration, the catalogue's fixed entries and defaults, issue discovery, song 1.
+// Returns Next::End when no issue was found (after printing the message in line mode).
+Next startUp(Reader& r);
+
+// Runs the screen or step of `next` and returns the move it chose.
+Next enter(Reader& r, Next next);
+
+// The exit: the title rule on row 1, song 1 stopped, the program's end.
+Next runExit(Reader& r);
+
+// The whole program: start-up, then the screens until the end. Returns the exit status.
+int run(Reader& r);
+
+}  // namespace driver

@@ -1,0 +1,65 @@
+/*
+ * The shared screen frame and the arithmetic of list rows and pages.
+ */
+#include "driver/frame.h"
+
+#include <string>
+
+#include "driver/reader.h"
+
+namespace driver {
+
+int titleColumn(std::string_view title) { return 39 - static_cast<int>(title.size() / 2); }
+
+int listRow(int entry, int page) { return entry - kListRows * page + kFirstListRow - 1; }
+
+int firstEntryOfPage(int page) { return kListRows * page + 1; }
+
+int pageOfEntry(int entry) { return (entry - 1) / kListRows; }
+
+void drawTitleRule(console::Console& c, std::string_view title) {
+  c.colour(1);
+  c.printLine(std::string(console::kColumns, static_cast<char>(kRuleChar)));
+  c.locate(1, titleColumn(title));
+  c.colour(9);
+  c.printLine(" " + std::string(title) + " ");
+}
+
+void drawBottomRule(console::Console& c) {
+  c.locate(console::kRows, 1);
+  c.print(std::string(console::kColumns, static_cast<char>(kRuleChar)));
+}
+
+void drawPageArrows(console::Console& c, bool earlierPage, bool laterPage) {
+  if (earlierPage) {
+    c.colour(21);
+    c.locate(console::kRows, 77);
+    c.print("\x18");
+  }
+  if (laterPage) {
+    c.colour(21);
+    c.locate(console::kRows, 79);
+    c.print("\x19");
+  }
+}
+
+}  // namespace driver
+
+#include "driver/key_rules.h"
+
+namespace driver {
+
+bool sameKey(console::KeyCode rule, console::KeyCode typed) {
+  return rule.isExtended() ? typed.isScan(rule.scan) : (!typed.isExtended() && typed.upper() == rule.ch);
+}
+
+Outcome applyKeyRules(Reader& r, console::KeyCode key, std::span<const KeyRule> rules) {
+  for (const KeyRule& rule : rules) {
+    if (!sameKey(rule.key, key)) continue;
+    if (!rule.condition(r)) return std::nullopt;
+    return rule.action(r);
+  }
+  return std::nullopt;
+}
+
+}  // namespace driver

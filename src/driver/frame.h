@@ -1,0 +1,34 @@
+/*
+ * The frame every screen shares: rows 1 and 25 are rules of character 196 in blue, a title is
+ * centred on row 1 in light blue, lists use rows 3 to 23 (21 entries a page, pages counted from
+ * 0), and the page arrows stand on row 25 at columns 77 and 79, blinking.
+ */
+#pragma once
+
+#include <string_view>
+
+#include "console/console.h"
+
+namespace driver {
+
+inline constexpr int kFirstListRow = 3;
+inline constexpr int kPromptRow = 24;
+inline constexpr std::uint8_t kRuleChar = 196;
+
+// Column at which `title` (with its blank on each side) starts on row 1.
+int titleColumn(std::string_view title);
+// Row of list entry `entry` on page `page` (entries 1-based, 21 a page).
+int listRow(int entry, int page);
+// First entry shown on page `page`.
+int firstEntryOfPage(int page);
+// Page that holds entry `entry`.
+int pageOfEntry(int entry);
+
+// Row 1: the rule, then the title over it; the cursor ends at row 2, column 1.
+void drawTitleRule(console::Console& c, std::string_view title);
+// Row 25: the rule, without a line end.
+void drawBottomRule(console::Console& c);
+// The page arrows on row 25: up when `earlierPage`, down when `laterPage`.
+void drawPageArrows(console::Console& c, bool earlierPage, bool laterPage);
+
+}  // namespace driver

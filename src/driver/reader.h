@@ -1,0 +1,160 @@
+/*
+ * The Reader: every piece of state the screens share, as plain members with fixed capacities, plus
+ * the console and host they draw and read through. Tables are 1-based like the lists they hold:
+ * element 0 is either unused or has a meaning of its own (the Introduction's article entry).
+ *
+ * A screen is an entry point that draws itself from the Reader and returns the next move; the
+ * driver's trampoline maps each move to its screen, so no screen ever calls another.
+ */
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "console/console.h"
+#include "host/host.h"
+
+namespace driver {
+
+inline constexpr int kMaxIssueEntries = 100;
+inline constexpr int kMaxSearchPaths = 10;
+inline constexpr int kMaxArticles = 100;
+inline constexpr int kMaxBufferLines = 630;
+inline constexpr int kSongSlots = 5;
+inline constexpr int kListRows = 21;
+inline constexpr std::string_view kProgramTitle = "Pelliwax Reader v1.40";
+inline constexpr std::string_view kIntroductionPath = "Introduction";
+inline constexpr std::string_view kIntroductionTitle = "How To Use Pelliwax Reader";
+inline constexpr std::string_view kSilenceSong = "x";
+inline constexpr std::string_view kNoIssuesMessage = "No Pelliwax issues found in the specified path(s).";
+
+// A fixed table numbered from 1 to N; element 0 exists for tables that give it a meaning.
+template <typename T, int N>
+struct Table {
+  std::array<T, N + 1> items{};
+  T& operator[](int n) { return items[static_cast<std::size_t>(n)]; }
+  const T& operator[](int n) const { return items[static_cast<std::size_t>(n)]; }
+  static constexpr int capacity() { return N; }
+};
+
+struct SongSlot {
+  std::string file;
+  std::string description;
+};
+
+struct Settings {
+  std::string ftpCommand;
+  int ftpTries = 0;  // 0 until start-up turns an absent or zero setting into 1
+  std::string mailCommand;
+};
+
+using SearchPathList = Table<std::string, kMaxSearchPaths>;
+
+struct IssueEntry {
+  std::string path;
+  std::string title;
+};
+
+struct IssueCatalogue {
+  Table<IssueEntry, kMaxIssueEntries> entries;
+  int entryCount = 0;
+};
+
+struct ArticleEntry {
+  std::string title;
+  std::string author;
+  int startLine = 0;
+  int kind = 0;
+};
+
+// Entries 1 to articleCount are the headings of the open issue; the entry after the last is the
+// end sentinel (entry 101 when all 100 are used). Entry 0 is the Introduction.
+struct ArticleTable {
+  Table<ArticleEntry, kMaxArticles + 1> entries;
+  int articleCount = 0;
+};
+
+struct SearchState {
+  std::string searchTerm;
+  int searchIssue = 0;
+  int nextArticle = 0;
+};
+
+struct LineBuffer {
+  Table<std::string, kMaxBufferLines> lines;
+  int lineCount = 0;
+};
+
+struct MarkRange {
+  bool active = false;
+  bool extending = false;
+  int first = 0;
+  int last = 0;
+};
+
+struct FindState {
+  std::string findTerm;
+  int matchLine = 0;
+  int matchColumn = 0;
+};
+
+struct ViewerState {
+  int topLine = 0;
+  int rateColumn = 0;
+  MarkRange mark;
+  FindState find;
+};
+
+struct RatingEntry {
+  std::string pattern;
+  int colour = 0;
+};
+
+using RatingTable = Table<RatingEntry, 10>;
+
+// The moves between screens.
+enum class Next {
+  End,             // the program ends (after the exit, or when no issue was found)
+  IssueSelect,     // drawIssueSelectScreen
+  SearchPrompt,    // the search prompt
+  OpenIssueEntry,  // openIssueEntry
+  ArticleSelect,   // drawArticleSelectScreen
+  LoadArticle,     // loadArticle, then the viewer
+  Exit,            // the exit sequence
+};
+
+struct Reader {
+  Reader(console::Console& c, host::Host& h) : console(c), host(h) {}
+
+  console::Console& console;
+  host::Host& host;
+
+  int currentIssue = 0;
+  int cursor = 0;
+  int issuePage = 0;
+  int currentArticle = 0;
+  int articlePage = 0;
+
+  Settings settings;
+  Table<SongSlot, kSongSlots> songs;
+  SearchPathList searchPaths;
+  IssueCatalogue catalogue;
+  ArticleTable articles;
+  SearchState search;
+  LineBuffer buffer;
+  ViewerState viewer;
+  RatingTable ratings;
+
+  int exitStatus = 0;
+};
+
+// Fills the rating patterns and their colours.
+void fillRatingTable(RatingTable& ratings);
+
+// Reads PXREAD.CFG, when there is one, into the settings, song slots and search paths.
+void readConfiguration(Reader& r);
+
+// One configuration line applied to the Reader (exposed for tests of the line rules).
+void applyConfigurationLine(Reader& r, std::string_view line);
+
+}  // namespace driver

@@ -1,0 +1,50 @@
+/*
+ * The music player's commands and the DOS shell. The player is relied on to return at once,
+ * leaving the song playing; no result of any command is examined.
+ */
+#include "external/external.h"
+
+namespace external {
+
+std::string playCommand(std::string_view file) { return "cmodtsr " + std::string(file) + " > nul"; }
+
+void playSong(driver::Reader& r, std::string_view file) {
+  r.console.pages(1, 0);
+  r.host.shell(std::string(kStopCommand));
+  r.host.shell(playCommand(file));
+  r.console.pages(0, 0);
+}
+
+bool handleMusicKey(driver::Reader& r, console::KeyCode key) {
+  for (int n = 1; n <= driver::kSongSlots; ++n) {
+    if (key.isScan(static_cast<std::uint8_t>(console::scan::kF1 + n - 1))) {
+      playSong(r, r.songs[n].file);
+      return true;
+    }
+  }
+  return false;
+}
+
+void startFirstSong(driver::Reader& r) {
+  if (!r.songs[1].file.empty()) r.host.shell(playCommand(r.songs[1].file));
+}
+
+void stopFirstSong(driver::Reader& r) {
+  if (!r.songs[1].file.empty()) r.host.shell(std::string(kStopCommand));
+}
+
+void dosShell(driver::Reader& r) {
+  console::Console& c = r.console;
+  c.copyPage(0, 1);
+  c.colour(7, 0);
+  c.clear();
+  c.print("Type");
+  c.colour(15);
+  c.print(" EXIT");
+  c.colour(7);
+  c.printLine(" to return to Pelliwax Reader.");
+  r.host.shell("COMMAND");
+  c.copyPage(1, 0);
+}
+
+}  // namespace external

@@ -1,0 +1,44 @@
+/*
+ * Host services: the command interpreter, wildcard file search, the two text channels (input and
+ * output) and printer devices. Names and paths are DOS-style ("\" separators, 8.3 names, case-
+ * insensitive); the POSIX host maps them. Every failure throws console::FatalError with its BASIC
+ * error number.
+ */
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// Longest command line the interpreter accepts; longer lines are cut to this length.
+inline constexpr std::size_t kMaxCommandLine = 124;
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Runs `commandLine` through the command interpreter and waits for it. An empty line or
+  // "COMMAND" starts an interactive interpreter that returns when the user leaves it.
+  virtual void shell(const std::string& commandLine) = 0;
+
+  // Bare name of the first ordinary file matching the DOS `pattern`, or "" when none does.
+  virtual std::string findFirst(const std::string& pattern) = 0;
+  // The next match of the last findFirst, or "" after the last.
+  virtual std::string findNext() = 0;
+
+  // The input channel: one text file at a time.
+  virtual void openInput(const std::string& name) = 0;
+  // The next line without its line end; false at the end of the file.
+  virtual bool readLine(std::string& line) = 0;
+  virtual bool endOfInput() = 0;
+  virtual void closeInput() = 0;
+  virtual bool inputOpen() const = 0;
+
+  // The output channel: a text file (created or emptied) or a printer device ("LPT1:", "PRN:BIN").
+  virtual void openOutput(const std::string& name) = 0;
+  virtual void writeLine(std::string_view line) = 0;
+  virtual void closeOutput() = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,242 @@
+// The virtual screen's drawing operations, pages, key line input and line mode.
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "console/fatal.h"
+#include "console/headless.h"
+#include "support/harness.h"
+
+namespace {
+
+using console::Console;
+using console::HeadlessBackend;
+using support::trimmedRow;
+
+struct ConsoleTest : ::testing::Test {
+  HeadlessBackend backend;
+  Console c{backend};
+  void SetUp() override { c.clear(); }
+  std::string row(int r) const { return trimmedRow(c.page(0), r); }
+};
+
+TEST_F(ConsoleTest, WrapIsLazyAfterColumn80) {
+  c.print(std::string(80, 'a'));
+  EXPECT_EQ(c.row(), 1) << "80 characters leave the cursor waiting on their row";
+  c.print("b");
+  EXPECT_EQ(c.row(), 2);
+  EXPECT_EQ(c.column(), 2);
+  EXPECT_EQ(row(2), "b");
+
+  c.locate(5, 1);
+  c.printLine(std::string(80, 'c'));
+  EXPECT_EQ(c.row(), 6) << "80 characters and a line end advance one row only";
+  EXPECT_EQ(c.column(), 1);
+}
+
+TEST_F(ConsoleTest, Row25ScrollsOnlyOnWrapOrLineEnd) {
+  c.locate(1, 1);
+  c.print("top");
+  c.locate(25, 1);
+  c.print(std::string(80, 'z'));
+  EXPECT_EQ(row(1), "top") << "a full row 25 without a line end does not scroll";
+  EXPECT_EQ(row(25), std::string(80, 'z'));
+
+  c.printLine();
+  EXPECT_EQ(row(1), "") << "the line end on row 25 scrolls the page up";
+  EXPECT_EQ(row(24), std::string(80, 'z'));
+  EXPECT_EQ(row(25), "");
+  EXPECT_EQ(c.row(), 25);
+
+  c.print(std::string(81, 'y'));
+  EXPECT_EQ(row(24), std::string(80, 'y')) << "a wrap on row 25 scrolls too";
+  EXPECT_EQ(row(25), "y");
+}
+
+TEST_F(ConsoleTest, PrintNumberHasSignBlankAndTrailingBlank) {
+  const struct {
+    long n;
+    const char* shown;
+  } cases[] = {{7, " 7 "}, {0, " 0 "}, {-12, "-12 "}, {32767, " 32767 "}};
+  for (const auto& tc : cases) {
+    c.locate(3, 1);
+    c.print(std::string(10, ' '));
+    c.locate(3, 1);
+    c.printNumber(tc.n);
+    EXPECT_EQ(console::rowText(c.page(0), 3).substr(0, std::string(tc.shown).size() + 1), std::string(tc.shown) + " ")
+        << tc.n;
+  }
+}
+
+TEST_F(ConsoleTest, TabPadsToColumnOrGoesToNextRow) {
+  c.locate(2, 10);
+  c.print("abc");
+  c.tab(30);
+  EXPECT_EQ(c.column(), 30);
+  c.print("x");
+  EXPECT_EQ(c.page(0).at(2, 30).ch, 'x');
+
+  c.locate(4, 40);
+  c.tab(30);
+  EXPECT_EQ(c.row(), 5) << "a tab to a column left of the cursor goes to the next row";
+  EXPECT_EQ(c.column(), 30);
+}
+
+TEST_F(ConsoleTest, ColoursMakePcAttributes) {
+  c.colour(7, 1);
+  EXPECT_EQ(c.attribute(), 0x17);
+  c.colour(14);
+  EXPECT_EQ(c.attribute(), 0x1E) << "a foreground alone keeps the background";
+  c.colour(21, 0);
+  EXPECT_EQ(c.attribute(), 0x85) << "16 + n is colour n blinking";
+  c.locate(1, 1);
+  c.print("A");
+  EXPECT_EQ(c.page(0).at(1, 1), (console::Cell{'A', 0x85}));
+  c.colour(7, 4);
+  c.clear();
+  EXPECT_EQ(c.page(0).at(10, 10), (console::Cell{' ', 0x47})) << "clear fills with the current colours";
+}
+
+TEST_F(ConsoleTest, PagesSeparateDrawingFromWhatIsShown) {
+  c.locate(1, 1);
+  c.print("page zero");
+  c.copyPage(0, 1);
+  c.pages(1, 0);
+  c.locate(1, 1);
+  c.print("hidden!!!");
+  EXPECT_EQ(c.charAt(1, 1), 'h') << "charAt reads the active page";
+  EXPECT_EQ(trimmedRow(c.page(0), 1), "page zero");
+  EXPECT_EQ(trimmedRow(c.page(1), 1), "hidden!!!");
+  c.waitKey();  // presents
+  EXPECT_EQ(trimmedRow(backend.lastPresented, 1), "page zero") << "the visible page is presented";
+  c.pages(0, 0);
+  c.copyPage(1, 0);
+  EXPECT_EQ(trimmedRow(c.page(0), 1), "hidden!!!");
+  EXPECT_EQ(c.charAt(1, 1), 'h');
+}
+
+TEST(ConsoleLineMode, TextBeforeTheFirstClearGoesToTheTerminal) {
+  HeadlessBackend backend;
+  Console c(backend);
+  c.print("..");
+  c.printLine("done");
+  EXPECT_EQ(backend.transcript, "..done\n");
+  EXPECT_EQ(backend.fullScreenEntries, 0);
+  EXPECT_FALSE(c.fullScreen());
+  c.clear();
+  c.print("screen text");
+  EXPECT_EQ(backend.transcript, "..done\n") << "full-screen drawing is not echoed";
+  EXPECT_EQ(backend.fullScreenEntries, 1);
+  c.clear();
+  EXPECT_EQ(backend.fullScreenEntries, 1) << "only the first clear switches modes";
+}
+
+TEST(ConsoleLineMode, FinishPrintsTheRowsAboveTheCursor) {
+  HeadlessBackend backend;
+  Console c(backend);
+  c.clear();
+  c.printLine("row one");
+  c.finish();
+  EXPECT_TRUE(backend.leftFullScreen);
+  EXPECT_EQ(backend.transcript, "row one\n");
+}
+
+TEST(ConsoleFatal, ReportTextAndWait) {
+  HeadlessBackend backend;
+  Console c(backend);
+  console::FatalError error(53, "open input", "./PELLIWAX.087");
+  c.fatalReport(error.number(), error.location());
+  EXPECT_EQ(backend.transcript, "Error 53 occurred in module PXREAD at address " + error.location() +
+                                    "\nHit any key to return to system\n");
+  EXPECT_EQ(backend.lineModeKeyWaits, 1);
+  EXPECT_EQ(console::fatalReportLine(7, "0000:0001"), "Error 07 occurred in module PXREAD at address 0000:0001");
+  EXPECT_EQ(console::errorText(76), "Path not found");
+}
+
+struct LineInputCase {
+  const char* name;
+  std::vector<console::KeyCode> keys;
+  std::string item;
+  int redos;
+};
+
+TEST(ConsoleLineInput, ItemRules) {
+  using support::key::ch;
+  auto typed = [](std::string_view text) {
+    std::vector<console::KeyCode> keys;
+    for (char x : text) keys.push_back(ch(x));
+    return keys;
+  };
+  auto line = [&](std::string_view text) {
+    auto keys = typed(text);
+    keys.push_back(support::key::kEnter);
+    return keys;
+  };
+  auto join = [](std::vector<console::KeyCode> a, const std::vector<console::KeyCode>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  std::vector<console::KeyCode> backspaced = typed("abx");
+  backspaced.push_back(support::key::kBackspace);
+  backspaced = join(backspaced, line("c"));
+
+  const LineInputCase cases[] = {
+      {"plain", line("hello"), "hello", 0},
+      {"leading blanks and tabs skipped, trailing blanks removed", line(" \t word  "), "word", 0},
+      {"inner blanks kept", line("two words"), "two words", 0},
+      {"empty line", line(""), "", 0},
+      {"quotes keep commas and blanks", line("  \" a, b \"  "), " a, b ", 0},
+      {"quote without its end runs to the end", line("\"open"), "open", 0},
+      {"comma refused, then read again", join(line("a,b"), line("ok")), "ok", 1},
+      {"text after a quoted item refused", join(line("\"a\" b"), line("x")), "x", 1},
+      {"backspace takes back a character", backspaced, "abc", 0},
+  };
+  for (const LineInputCase& tc : cases) {
+    HeadlessBackend backend(tc.keys);
+    Console c(backend);
+    c.clear();
+    c.locate(10, 2);
+    EXPECT_EQ(c.lineInput(), tc.item) << tc.name;
+    std::string screen = support::dump(c.page(0));
+    std::size_t redos = 0;
+    for (std::size_t at = screen.find("Redo from start"); at != std::string::npos;
+         at = screen.find("Redo from start", at + 1))
+      ++redos;
+    EXPECT_EQ(redos, static_cast<std::size_t>(tc.redos)) << tc.name << "\n" << screen;
+    EXPECT_EQ(backend.keysLeft(), 0u) << tc.name;
+  }
+}
+
+TEST(ConsoleLineInput, EchoesAtTheCursorAndStaysOnTheRow) {
+  HeadlessBackend backend;
+  backend.type("ab");
+  backend.pushKey(support::key::kBackspace);
+  backend.type("Z");
+  backend.pushKey(support::key::kEnter);
+  Console c(backend);
+  c.clear();
+  c.locate(24, 2);
+  c.colour(10, 0);
+  EXPECT_EQ(c.lineInput(), "aZ");
+  EXPECT_EQ(trimmedRow(c.page(0), 24), " aZ");
+  EXPECT_EQ(c.page(0).at(24, 3).attr, 10) << "typed in the current colours";
+  EXPECT_EQ(c.page(0).at(24, 4), (console::Cell{' ', 10})) << "backspace blanked the cell";
+  EXPECT_EQ(c.row(), 24);
+  EXPECT_EQ(c.column(), 4) << "no line end follows";
+}
+
+TEST(ConsoleLineInput, RedoFromStartOnThePromptRowScrollsLikeThePc) {
+  HeadlessBackend backend;
+  backend.type("x,y");
+  backend.pushKey(support::key::kEnter);
+  backend.type("fine");
+  backend.pushKey(support::key::kEnter);
+  Console c(backend);
+  c.clear();
+  c.locate(24, 2);
+  EXPECT_EQ(c.lineInput(), "fine");
+  EXPECT_EQ(trimmedRow(c.page(0), 23), " x,y");
+  EXPECT_EQ(trimmedRow(c.page(0), 24), "Redo from start");
+  EXPECT_EQ(trimmedRow(c.page(0), 25), "fine");
+}
+
+}  // namespace

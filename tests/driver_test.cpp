@@ -1,0 +1,190 @@
+// Start-up, the exit, and the configuration file's line rules.
+#include <gtest/gtest.h>
+
+#include "driver/driver.h"
+#include "driver/reader.h"
+#include "support/harness.h"
+
+namespace {
+
+using support::Flow;
+
+constexpr const char* kIssue87 = "\t  Pelliwax Issue 87    1 March\r\nbody\r\n";
+
+TEST(StartUp, NoConfigurationAndNoIssueLeavesTheMessageOnTheScreenAsItWas) {
+  Flow f;
+  f.run();
+  EXPECT_FALSE(f.scriptEnded);
+  EXPECT_EQ(f.backend.transcript, "No Pelliwax issues found in the specified path(s).\n");
+  EXPECT_EQ(f.backend.fullScreenEntries, 0) << "no screen is drawn";
+  EXPECT_FALSE(f.backend.leftFullScreen);
+  EXPECT_TRUE(f.host.commands.empty()) << "no music command";
+  EXPECT_EQ(f.console.page(0).at(1, 1).ch, 'N') << "the message stands at the cursor";
+  EXPECT_EQ(f.console.row(), 2);
+  EXPECT_NE(f.status, 0);
+}
+
+TEST(StartUp, DefaultsHoldWithoutAConfigurationFile) {
+  Flow f;
+  f.run();
+  const driver::Reader& r = f.reader;
+  EXPECT_EQ(r.searchPaths[1], ".\\") << "path 1 defaults to the current directory, with its separator";
+  EXPECT_EQ(r.settings.ftpTries, 1);
+  EXPECT_EQ(r.songs[5].file, "x");
+  EXPECT_EQ(r.songs[1].file, "");
+  EXPECT_EQ(r.catalogue.entries[1].path, "Introduction");
+  EXPECT_EQ(r.catalogue.entries[1].title, "How To Use Pelliwax Reader");
+  EXPECT_EQ(r.articles.entries[0].title, "How To Use Pelliwax Reader");
+  EXPECT_EQ(r.ratings[1].pattern, " *****");
+  EXPECT_EQ(r.ratings[1].colour, 31);
+  EXPECT_EQ(r.ratings[9].pattern, " [n/a]");
+  EXPECT_EQ(r.ratings[10].pattern, "");
+}
+
+TEST(StartUp, DotsStandWhereTheCursorWasThenTheHomeScreen) {
+  Flow f;
+  f.dir.write("PELLIWAX.087", kIssue87);
+  f.dir.write("PELLIWAX.088", "Pelliwax Issue 88    2 April\n");
+  f.run();
+  EXPECT_TRUE(f.scriptEnded) << "the home screen waits for a key";
+  EXPECT_EQ(f.backend.transcript, "..");
+  EXPECT_EQ(f.reader.catalogue.entryCount, 4);
+  EXPECT_EQ(f.backend.fullScreenEntries, 1);
+}
+
+TEST(StartUp, SongOneStartsAloneAndTheExitStopsIt) {
+  Flow f;
+  f.dir.write("PXREAD.CFG", "MUSIC1=SONG.MOD Best tune\r\n");
+  f.dir.write("song.mod", "M.K.");
+  f.dir.write("PELLIWAX.087", kIssue87);
+  f.keys({support::key::kEsc});
+  f.run();
+  EXPECT_FALSE(f.scriptEnded);
+  EXPECT_EQ(f.status, 0);
+  EXPECT_EQ(f.host.commands, (std::vector<std::string>{"cmodtsr song.mod > nul", "cmodtsr> nul"}));
+  EXPECT_EQ(f.console.activePage(), 0) << "start-up does not switch pages";
+}
+
+TEST(StartUp, ExitScreenLeavesOnlyTheTitleRule) {
+  Flow f;
+  f.dir.write("PXREAD.CFG", "MUSIC2=two.mod\r\nMUSIC3=three.mod\r\n");
+  f.dir.write("PELLIWAX.087", kIssue87);
+  f.keys({support::key::kF2, support::key::kEsc});
+  f.run();
+  EXPECT_EQ(f.host.commands, (std::vector<std::string>{"cmodtsr> nul", "cmodtsr File not found > nul"}))
+      << "with slot 1 empty nothing starts and the exit sends no stop, even after F2";
+  std::string rule(80, '\xC4');
+  rule.replace(28, 23, " Pelliwax Reader v1.40 ");
+  EXPECT_EQ(f.row(1), rule);
+  EXPECT_EQ(f.runs(1), "1-28:01 29-51:09 52-80:01");
+  for (int r = 2; r <= 25; ++r) EXPECT_EQ(f.row(r), "") << "row " << r;
+  EXPECT_EQ(f.console.row(), 2);
+  EXPECT_EQ(f.console.column(), 1);
+  EXPECT_EQ(f.console.attribute(), 0x07);
+  EXPECT_TRUE(f.backend.leftFullScreen);
+  EXPECT_EQ(f.backend.transcript, "." + rule + "\n") << "the title rule stays on the normal screen";
+}
+
+// Each case: configuration lines, files present, and a check of the Reader afterwards.
+struct ConfigCase {
+  const char* lines;
+  std::vector<std::string> files;
+  std::function<void(const driver::Reader&)> check;
+};
+
+TEST(Configuration, ExampleLines) {
+  using R = const driver::Reader&;
+  const ConfigCase cases[] = {
+      {"path=C:\\ISSUES", {}, [](R r) { EXPECT_EQ(r.searchPaths[1], "C:\\ISSUES"); }},
+      {"Path=C:\\ISSUES", {}, [](R r) { EXPECT_EQ(r.searchPaths[1], "C:\\ISSUES"); }},
+      {"PATHS=C:\\ISSUES", {}, [](R r) { EXPECT_EQ(r.searchPaths[1], "C:\\ISSUES"); }},
+      {"PATH=X Y Z\nPXPATH=W", {},
+       [](R r) {
+         EXPECT_EQ(r.searchPaths[1], "W");
+         EXPECT_EQ(r.searchPaths[2], "Y");
+         EXPECT_EQ(r.searchPaths[3], "Z");
+       }},
+      {"PATH=X  Y", {},
+       [](R r) {
+         EXPECT_EQ(r.searchPaths[1], "X");
+         EXPECT_EQ(r.searchPaths[2], "Y");
+         EXPECT_EQ(r.searchPaths[3], "");
+       }},
+      {"PATH=X Y ", {},
+       [](R r) {
+         EXPECT_EQ(r.searchPaths[2], "Y");
+         EXPECT_EQ(r.searchPaths[3], "");
+       }},
+      {"PATH=", {}, [](R r) { EXPECT_EQ(r.searchPaths[1], ""); }},
+      {"PATH=1 2 3 4 5 6 7 8 9 10 11 12", {},
+       [](R r) {
+         EXPECT_EQ(r.searchPaths[10], "10") << "parts after the tenth are ignored";
+       }},
+      {"MUSIC1=song.mod", {"song.mod"},
+       [](R r) {
+         EXPECT_EQ(r.songs[1].file, "song.mod");
+         EXPECT_EQ(r.songs[1].description, "");
+       }},
+      {"MUSIC1=SONG.MOD Best tune", {"song.mod"},
+       [](R r) {
+         EXPECT_EQ(r.songs[1].file, "song.mod");
+         EXPECT_EQ(r.songs[1].description, "Best tune");
+       }},
+      {"MUSIC1=SONG.MOD Best tune", {},
+       [](R r) {
+         EXPECT_EQ(r.songs[1].file, "File not found");
+         EXPECT_EQ(r.songs[1].description, "Best tune");
+       }},
+      {"MUSIC1=", {}, [](R r) { EXPECT_EQ(r.songs[1].file, ""); }},
+      {"MUSIC5=x\nMUSIC0=x\nMUSICX=x\nMUSIC 1=x\nMUSIC", {"x"},
+       [](R r) {
+         for (int n = 1; n <= 4; ++n) EXPECT_EQ(r.songs[n].file, "") << n;
+         EXPECT_EQ(r.songs[5].file, "x");
+       }},
+      {"music2 = a.mod  Slow  one", {"A.MOD"},
+       [](R r) {
+         EXPECT_EQ(r.songs[2].file, "a.mod");
+         EXPECT_EQ(r.songs[2].description, " Slow  one") << "blanks after the first stay";
+       }},
+      {"MUSIC3=a.mod First\nMUSIC3=b.mod", {"a.mod", "b.mod"},
+       [](R r) {
+         EXPECT_EQ(r.songs[3].file, "b.mod");
+         EXPECT_EQ(r.songs[3].description, "First");
+       }},
+      {"FTPTRIES=3", {}, [](R r) { EXPECT_EQ(r.settings.ftpTries, 3); }},
+      {"FTPTRIES=12", {}, [](R r) { EXPECT_EQ(r.settings.ftpTries, 12); }},
+      {"FTPTRIES=123", {}, [](R r) { EXPECT_EQ(r.settings.ftpTries, 13); }},
+      {"FTPTRIES=0", {}, [](R r) { EXPECT_EQ(r.settings.ftpTries, 1) << "0 becomes 1 at start-up"; }},
+      {"FTPTRIES=5 ", {}, [](R r) { EXPECT_EQ(r.settings.ftpTries, 34); }},
+      {"FTPTRIES 3", {}, [](R r) { EXPECT_EQ(r.settings.ftpTries, 223); }},
+      {"FTPTRIES=\nFTPTRIES=", {}, [](R r) { EXPECT_EQ(r.settings.ftpTries, 1) << "an empty value is ignored"; }},
+      {"FTPCMD=  ftp get %file% \nMAILCMD=mail\t%address%", {},
+       [](R r) {
+         EXPECT_EQ(r.settings.ftpCommand, "ftp get %file% ") << "trailing blanks stay";
+         EXPECT_EQ(r.settings.mailCommand, "mail\t%address%");
+       }},
+      {"FTPCMD", {}, [](R r) { EXPECT_EQ(r.settings.ftpCommand, "FTPCMD") << "no = gives the whole line"; }},
+      {"  PATH=skipped\n; remark\n\nMAILCMD=a=b", {},
+       [](R r) {
+         EXPECT_EQ(r.searchPaths[1], ".\\") << "a key with leading blanks is no key";
+         EXPECT_EQ(r.settings.mailCommand, "a=b") << "the value follows the first =";
+       }},
+  };
+  for (const ConfigCase& tc : cases) {
+    SCOPED_TRACE(tc.lines);
+    Flow f;
+    f.dir.write("PXREAD.CFG", tc.lines);
+    for (const std::string& file : tc.files) f.dir.write(file, "data");
+    f.run();
+    tc.check(f.reader);
+  }
+}
+
+TEST(Configuration, FileNameIsFoundWhateverItsCase) {
+  Flow f;
+  f.dir.write("pxread.cfg", "FTPCMD=get");
+  f.run();
+  EXPECT_EQ(f.reader.settings.ftpCommand, "get");
+}
+
+}  // namespace
