@@ -1,0 +1,1 @@
+PXW placeholder song, not a real module
