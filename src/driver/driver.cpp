@@ -5,9 +5,11 @@
  */
 #include "driver/driver.h"
 
+#include "articles/articles.h"
 #include "catalogue/catalogue.h"
 #include "driver/frame.h"
 #include "external/external.h"
+#include "issue/issue.h"
 
 namespace driver {
 
@@ -52,12 +54,13 @@ Next runExit(Reader& r) {
 Next enter(Reader& r, Next next) {
   switch (next) {
     case Next::IssueSelect: return catalogue::drawIssueSelectScreen(r);
+    case Next::OpenIssueEntry: return issue::openIssueEntry(r);
+    case Next::ArticleSelect: return articles::drawArticleSelectScreen(r);
     case Next::Exit: return runExit(r);
-    // Screens still to come bring the reader back to the issue list.
+    // Screens still to come bring the reader back to the list it came from.
     case Next::SearchPrompt:
-    case Next::OpenIssueEntry:
-    case Next::ArticleSelect:
-    case Next::LoadArticle: return Next::IssueSelect;
+    case Next::Introduction: return Next::IssueSelect;
+    case Next::LoadArticle: return Next::ArticleSelect;
     case Next::End: break;
   }
   return Next::End;

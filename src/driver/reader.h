@@ -120,6 +120,7 @@ enum class Next {
   OpenIssueEntry,  // openIssueEntry
   ArticleSelect,   // drawArticleSelectScreen
   LoadArticle,     // loadArticle, then the viewer
+  Introduction,    // buildIntroduction, then the viewer
   Exit,            // the exit sequence
 };
 

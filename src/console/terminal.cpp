@@ -1,0 +1,579 @@
+/*
+ * The ncurses backend. This is the one file that includes curses.
+ *
+ * Rows and columns are 1-based as everywhere in the console; ncurses' are 0-based, and the
+ * conversion happens only where ncurses is called. Full-screen state lives in `Screen`; a backend
+ * without one is in line mode. The terminal given back to the shell on a signal is described by
+ * one static record, because a signal handler can reach nothing else.
+ */
+#define NCURSES_WIDECHAR 1
+#define NCURSES_NOMACROS 1
+
+#include "console/terminal.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "console/cp437.h"
+#include "console/terminal_map.h"
+
+namespace console {
+
+static_assert(curses_key::kDown == KEY_DOWN && curses_key::kUp == KEY_UP);
+static_assert(curses_key::kHome == KEY_HOME && curses_key::kEnd == KEY_END);
+static_assert(curses_key::kBackspace == KEY_BACKSPACE && curses_key::kEnter == KEY_ENTER);
+static_assert(curses_key::kF0 == KEY_F0 && curses_key::kF0 + 5 == KEY_F(5));
+static_assert(curses_key::kPageDown == KEY_NPAGE && curses_key::kPageUp == KEY_PPAGE);
+static_assert(curses_key::kResize == KEY_RESIZE);
+
+namespace {
+
+constexpr const char kEnlargeRequest[] = "Please enlarge the terminal to 80 x 25.";
+
+// What a signal handler needs to give the terminal back. Filled before full-screen mode starts;
+// `armed` says whether the terminal currently needs it.
+struct RestoreRecord {
+  volatile std::sig_atomic_t armed = 0;
+  volatile std::sig_atomic_t childRunning = 0;
+  int outputFd = -1;
+  int inputFd = -1;
+  bool haveModes = false;
+  termios modes{};
+  char reset[256] = {};
+  std::size_t resetLength = 0;
+};
+
+RestoreRecord gRestore;
+
+void restoreTerminal() {
+  if (!gRestore.armed) return;
+  gRestore.armed = 0;
+  if (gRestore.resetLength > 0) {
+    ssize_t ignored = write(gRestore.outputFd, gRestore.reset, gRestore.resetLength);
+    (void)ignored;
+  }
+  if (gRestore.haveModes) tcsetattr(gRestore.inputFd, TCSANOW, &gRestore.modes);
+}
+
+void reraiseWithDefault(int sig) {
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+extern "C" void onTerminationSignal(int sig) {
+  // A child program owns the keyboard: its Ctrl-C and Ctrl-\ are for it, as with system().
+  if (gRestore.childRunning && (sig == SIGINT || sig == SIGQUIT)) return;
+  if (!gRestore.armed) {
+    reraiseWithDefault(sig);
+    return;
+  }
+  restoreTerminal();
+  _exit(128 + sig);
+}
+
+extern "C" void onCrashSignal(int sig) {
+  restoreTerminal();
+  reraiseWithDefault(sig);
+}
+
+extern "C" void restoreAtExit() { restoreTerminal(); }
+
+void installHandler(int sig, void (*handler)(int), int flags) {
+  struct sigaction old {};
+  if (sigaction(sig, nullptr, &old) != 0) return;
+  // Leave alone a disposition the program was started with (nohup's ignored SIGHUP).
+  if (old.sa_handler != SIG_DFL) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(sig, &action, nullptr);
+}
+
+void installSignalHandlersOnce() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) installHandler(sig, onTerminationSignal, 0);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+    installHandler(sig, onCrashSignal, SA_RESETHAND | SA_NODEFER);
+  std::atexit(restoreAtExit);
+}
+
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// A terminfo string capability without padding, or "" if the terminal has none.
+std::string capability(const char* name) {
+  char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+  return withoutPadding(value);
+}
+
+std::string parameterised(const char* name, int parameter) {
+  char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+  char* result = tiparm(value, parameter);
+  return result ? withoutPadding(result) : std::string();
+}
+
+void setLocaleOnce() {
+  const char* current = std::setlocale(LC_ALL, nullptr);
+  if (current != nullptr && std::strcmp(current, "C") == 0) std::setlocale(LC_ALL, "");
+}
+
+bool localeIsUtf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
+
+bool blankCell(Cell cell) {
+  char32_t glyph = cp437ToUnicode(cell.ch);
+  return (glyph == U' ' || glyph == U'\u00A0') && (cell.attr & 0xF0) == 0;
+}
+
+}  // namespace
+
+struct TerminalBackend::Screen {
+  SCREEN* screen = nullptr;
+  std::FILE* out = nullptr;
+  std::FILE* in = nullptr;
+  int foregroundCount = 0;  // 16, 8 (bright as bold) or 0 (no colours)
+  std::optional<Page> shown;  // what the terminal shows; empty when it must be repainted
+  Page lastPage{};
+  int cursorRow = 1;
+  int cursorColumn = 1;
+  bool cursorVisible = true;
+  int cursorMode = -1;  // what ncurses was last told: 0 hidden, 1 shown, -1 not yet
+  bool tooSmall = false;
+  bool blocking = true;
+  bool left = false;  // after leaveFullScreen
+  std::string showCursor;
+  std::string hideCursor;
+  std::string resetAttributes;
+
+  ~Screen() {
+    if (screen) delscreen(screen);
+    if (out) std::fclose(out);
+    if (in) std::fclose(in);
+  }
+};
+
+namespace {
+
+using Screen = TerminalBackend::Screen;
+
+int setUpColours() {
+  if (!has_colors() || start_color() == ERR) return 0;
+  int count = 0;
+  if (COLORS >= 16 && COLOR_PAIRS > 8 * 16)
+    count = 16;
+  else if (COLORS >= 8 && COLOR_PAIRS >= 8 * 8)
+    count = 8;
+  // With every PC look in a pair of its own, pair 0 can be the terminal's default colours; that
+  // makes the return to plain attributes that ends each refresh a short sgr0.
+  if (count == 16) use_default_colors();
+  for (int bg = 0; bg < 8 && count > 0; ++bg)
+    for (int fg = 0; fg < count; ++fg) {
+      int pair = colourPairFor(fg, bg, count);
+      if (pair > 0) init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
+    }
+  return count;
+}
+
+// The curses attributes and colour pair of a PC attribute byte.
+void cursesLook(const Screen& s, std::uint8_t attr, attr_t& attrs, int& pair) {
+  CellColours colours = decodeAttribute(attr);
+  attrs = colours.blink ? A_BLINK : A_NORMAL;
+  pair = 0;
+  if (s.foregroundCount == 0) {
+    // No colours: a coloured background shows reversed, a bright foreground bold.
+    if (colours.background != 0) attrs |= A_REVERSE;
+    if (colours.foreground >= 8) attrs |= A_BOLD;
+    return;
+  }
+  int fg = pcToAnsiColour(colours.foreground);
+  if (s.foregroundCount == 8 && fg >= 8) {
+    attrs |= A_BOLD;
+    fg -= 8;
+  }
+  pair = colourPairFor(fg, pcToAnsiColour(colours.background), s.foregroundCount);
+}
+
+chtype lineDrawing(char32_t glyph) {
+  switch (lineArtOf(glyph)) {
+    case LineArt::kHorizontal: return ACS_HLINE;
+    case LineArt::kVertical: return ACS_VLINE;
+    case LineArt::kUpperLeft: return ACS_ULCORNER;
+    case LineArt::kUpperRight: return ACS_URCORNER;
+    case LineArt::kLowerLeft: return ACS_LLCORNER;
+    case LineArt::kLowerRight: return ACS_LRCORNER;
+    case LineArt::kTeeRight: return ACS_LTEE;
+    case LineArt::kTeeLeft: return ACS_RTEE;
+    case LineArt::kTeeDown: return ACS_TTEE;
+    case LineArt::kTeeUp: return ACS_BTEE;
+    case LineArt::kCross: return ACS_PLUS;
+    case LineArt::kArrowUp: return ACS_UARROW;
+    case LineArt::kArrowDown: return ACS_DARROW;
+    case LineArt::kArrowLeft: return ACS_LARROW;
+    case LineArt::kArrowRight: return ACS_RARROW;
+    case LineArt::kBlock: return ACS_BLOCK;
+    case LineArt::kShadeLight: return ACS_BOARD;
+    case LineArt::kShadeDark: return ACS_CKBOARD;
+    case LineArt::kNone: break;
+  }
+  return static_cast<chtype>(static_cast<unsigned char>(asciiFallback(glyph)));
+}
+
+void drawCell(const Screen& s, bool utf8, int row, int column, Cell cell) {
+  attr_t attrs = A_NORMAL;
+  int pair = 0;
+  cursesLook(s, cell.attr, attrs, pair);
+  char32_t glyph = cp437ToUnicode(cell.ch);
+  wchar_t wide = static_cast<wchar_t>(glyph);
+  // A glyph the locale's tables do not know as one column wide would shift the row.
+  if (utf8 && (glyph < 127 || wcwidth(wide) == 1)) {
+    wchar_t text[2] = {wide, L'\0'};
+    cchar_t look;
+    setcchar(&look, text, attrs, static_cast<short>(pair), nullptr);
+    mvwadd_wch(stdscr, row - 1, column - 1, &look);
+    return;
+  }
+  mvwaddch(stdscr, row - 1, column - 1, lineDrawing(glyph) | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
+}
+
+void drawChanges(Screen& s, bool utf8, const Page& page) {
+  for (int r = 1; r <= kRows; ++r)
+    for (int c = 1; c <= kColumns; ++c) {
+      Cell cell = page.at(r, c);
+      if (s.shown && s.shown->at(r, c) == cell) continue;
+      drawCell(s, utf8, r, c, cell);
+    }
+  s.shown = page;
+}
+
+void setCursorMode(Screen& s, bool visible) {
+  int mode = visible ? 1 : 0;
+  if (s.cursorMode == mode) return;
+  curs_set(mode);
+  s.cursorMode = mode;
+}
+
+void placeCursor(Screen& s) {
+  setCursorMode(s, s.cursorVisible);
+  // A hidden cursor need not be moved back after each update; that saves a move per present.
+  leaveok(stdscr, s.cursorVisible ? FALSE : TRUE);
+  if (s.cursorVisible) wmove(stdscr, s.cursorRow - 1, s.cursorColumn - 1);
+}
+
+bool terminalFits() { return LINES >= kRows && COLS >= kColumns; }
+
+void showEnlargeRequest(Screen& s) {
+  if (s.tooSmall) return;
+  s.tooSmall = true;
+  s.shown.reset();
+  werase(stdscr);
+  mvwaddnstr(stdscr, 0, 0, kEnlargeRequest, COLS);
+  setCursorMode(s, false);
+  leaveok(stdscr, TRUE);
+  wrefresh(stdscr);
+}
+
+void repaint(Screen& s, bool utf8) {
+  if (!terminalFits()) {
+    showEnlargeRequest(s);
+    return;
+  }
+  if (s.tooSmall) {
+    s.tooSmall = false;
+    werase(stdscr);
+    s.shown.reset();
+  }
+  drawChanges(s, utf8, s.lastPage);
+  placeCursor(s);
+  wrefresh(stdscr);
+}
+
+// After a resize the terminal may have reflowed or cleared what it showed.
+void repaintAfterResize(Screen& s, bool utf8) {
+  s.shown.reset();
+  clearok(curscr, TRUE);
+  repaint(s, utf8);
+}
+
+void setBlocking(Screen& s, bool blocking) {
+  if (s.blocking == blocking) return;
+  nodelay(stdscr, blocking ? FALSE : TRUE);
+  s.blocking = blocking;
+}
+
+// One key from ncurses: a key, nothing (unmapped, dropped while too small, a resize), or the end
+// of input.
+enum class ReadResult { kKey, kNothing, kNoInput };
+
+ReadResult readCursesKey(Screen& s, bool utf8, KeyCode& key) {
+  wint_t value = 0;
+  int rc = wget_wch(stdscr, &value);
+  if (rc == ERR) return ReadResult::kNoInput;
+  bool isFunctionKey = rc == KEY_CODE_YES;
+  if (isFunctionKey && value == KEY_RESIZE) {
+    repaintAfterResize(s, utf8);
+    return ReadResult::kNothing;
+  }
+  if (s.tooSmall) return ReadResult::kNothing;
+  std::optional<KeyCode> decoded = decodeKey(static_cast<std::uint32_t>(value), isFunctionKey);
+  if (!decoded) return ReadResult::kNothing;
+  key = *decoded;
+  return ReadResult::kKey;
+}
+
+std::string sgrFor(const Screen& s, std::uint8_t attr) {
+  CellColours colours = decodeAttribute(attr);
+  std::string out = s.resetAttributes;
+  int fg = pcToAnsiColour(colours.foreground);
+  if (s.foregroundCount == 8 && fg >= 8) {
+    out += capability("bold");
+    fg -= 8;
+  }
+  if (colours.blink) out += capability("blink");
+  if (s.foregroundCount > 0) {
+    out += parameterised("setaf", fg);
+    out += parameterised("setab", pcToAnsiColour(colours.background));
+  } else if (colours.background != 0) {
+    out += capability("rev");
+  }
+  return out;
+}
+
+// Row `row` of `page` with its colours, for the normal screen; trailing default blanks left off.
+std::string rowWithColours(const Screen& s, bool utf8, const Page& page, int row) {
+  int last = kColumns;
+  while (last > 0 && blankCell(page.at(row, last))) --last;
+  std::string out;
+  int currentAttr = -1;
+  for (int c = 1; c <= last; ++c) {
+    Cell cell = page.at(row, c);
+    if (cell.attr != currentAttr) {
+      out += sgrFor(s, cell.attr);
+      currentAttr = cell.attr;
+    }
+    out += lineModeText(std::string_view(reinterpret_cast<const char*>(&cell.ch), 1), utf8);
+  }
+  out += s.resetAttributes;
+  out += '\n';
+  return out;
+}
+
+void armRestore(int inputFd, int outputFd, const std::string& reset, const termios* modes) {
+  gRestore.armed = 0;
+  gRestore.inputFd = inputFd;
+  gRestore.outputFd = outputFd;
+  gRestore.haveModes = modes != nullptr;
+  if (modes) gRestore.modes = *modes;
+  gRestore.resetLength = std::min(reset.size(), sizeof gRestore.reset);
+  std::memcpy(gRestore.reset, reset.data(), gRestore.resetLength);
+  gRestore.armed = 1;
+}
+
+}  // namespace
+
+TerminalBackend::TerminalBackend(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(outputFd) {
+  setLocaleOnce();
+  utf8_ = localeIsUtf8();
+  installSignalHandlersOnce();
+}
+
+TerminalBackend::~TerminalBackend() {
+  if (screen_ && !screen_->left) {
+    set_term(screen_->screen);
+    endwin();
+  }
+  if (screen_ && gRestore.outputFd == outputFd_) gRestore.armed = 0;
+}
+
+TerminalBackend::Screen* TerminalBackend::fullScreen() {
+  if (!screen_ || screen_->left) return nullptr;
+  // Several backends may exist (tests, benchmarks); ncurses works on the current screen.
+  set_term(screen_->screen);
+  return screen_.get();
+}
+
+void TerminalBackend::lineModeWrite(std::string_view text) {
+  // While ncurses owns the screen, stray text would desynchronise its picture of it.
+  if (screen_ && !screen_->left) return;
+  writeAll(outputFd_, lineModeText(text, utf8_));
+}
+
+void TerminalBackend::enterFullScreen() {
+  if (screen_) return;
+  auto s = std::make_unique<Screen>();
+  // The tty modes to give back on a signal are the shell's, taken before ncurses changes them.
+  termios shellModes{};
+  bool haveShellModes = isatty(inputFd_) && tcgetattr(inputFd_, &shellModes) == 0;
+  s->out = fdopen(dup(outputFd_), "w");
+  s->in = fdopen(dup(inputFd_), "r");
+  if (s->out == nullptr || s->in == nullptr) throw std::runtime_error("cannot open the terminal");
+  s->screen = newterm(nullptr, s->out, s->in);
+  if (s->screen == nullptr) throw std::runtime_error("cannot drive this terminal type (check TERM)");
+  set_term(s->screen);
+  cbreak();  // not raw: Ctrl-C still raises SIGINT
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  set_escdelay(25);
+  s->foregroundCount = setUpColours();
+  s->showCursor = capability("cnorm");
+  s->hideCursor = capability("civis");
+  s->resetAttributes = capability("sgr0");
+  armRestore(inputFd_, outputFd_, s->resetAttributes + s->showCursor + capability("rmkx") + capability("rmcup"),
+             haveShellModes ? &shellModes : nullptr);
+  screen_ = std::move(s);
+}
+
+void TerminalBackend::present(const Page& page, int cursorRow, int cursorColumn, bool cursorVisible) {
+  Screen* active = fullScreen();
+  if (!active) return;
+  Screen& s = *active;
+  s.lastPage = page;
+  s.cursorRow = cursorRow;
+  s.cursorColumn = cursorColumn;
+  s.cursorVisible = cursorVisible;
+  repaint(s, utf8_);
+}
+
+std::optional<KeyCode> TerminalBackend::pollKey() {
+  Screen* active = fullScreen();
+  if (!active) return std::nullopt;
+  setBlocking(*active, false);
+  for (;;) {
+    KeyCode key;
+    ReadResult result = readCursesKey(*active, utf8_, key);
+    if (result == ReadResult::kKey) return key;
+    if (result == ReadResult::kNoInput) return std::nullopt;
+  }
+}
+
+KeyCode TerminalBackend::waitKey(const Page& page) {
+  Screen* active = fullScreen();
+  if (!active) {
+    for (;;) {
+      int byte = readLineModeKey();
+      if (byte < 0) throw std::runtime_error("terminal input has ended");
+      if (std::optional<KeyCode> key = decodeKey(static_cast<std::uint32_t>(byte), false)) return *key;
+    }
+  }
+  Screen& s = *active;
+  s.lastPage = page;
+  setBlocking(s, true);
+  for (int failures = 0;;) {
+    KeyCode key;
+    ReadResult result = readCursesKey(s, utf8_, key);
+    if (result == ReadResult::kKey) return key;
+    // A blocking read fails only when the input is gone (or, rarely, interrupted).
+    if (result == ReadResult::kNoInput && ++failures > 100) throw std::runtime_error("terminal input has ended");
+  }
+}
+
+void TerminalBackend::pause(long counts) {
+  if (counts > 0) std::this_thread::sleep_for(std::chrono::microseconds(counts));
+}
+
+void TerminalBackend::handOver(int cursorRow, int cursorColumn) {
+  Screen* active = fullScreen();
+  if (!active) return;
+  Screen& s = *active;
+  wmove(stdscr, cursorRow - 1, cursorColumn - 1);
+  leaveok(stdscr, FALSE);
+  setCursorMode(s, true);
+  wrefresh(stdscr);
+  def_prog_mode();
+  // Not endwin(): that would also leave the alternate screen, and the reader's screen is the
+  // child's backdrop. reset_shell_mode() gives back the tty modes only; keypad and cursor by hand.
+  reset_shell_mode();
+  writeAll(outputFd_, capability("rmkx") + s.showCursor);
+  gRestore.childRunning = 1;
+}
+
+void TerminalBackend::takeBack() {
+  Screen* active = fullScreen();
+  if (!active) return;
+  Screen& s = *active;
+  gRestore.childRunning = 0;
+  reset_prog_mode();
+  keypad(stdscr, TRUE);  // reset_shell_mode took the keypad out of application mode
+  // The child may have left colours set; the terminal and ncurses' picture of it both become
+  // plain (vidattr emits only when ncurses believes otherwise).
+  writeAll(outputFd_, s.resetAttributes + (s.cursorMode == 0 ? s.hideCursor : s.showCursor));
+  vidattr(A_NORMAL);
+  clearok(curscr, TRUE);
+  s.shown.reset();
+}
+
+void TerminalBackend::leaveFullScreen(const Page& page, int cursorRow) {
+  Screen* active = fullScreen();
+  if (!active) return;
+  Screen& s = *active;
+  endwin();
+  s.left = true;
+  gRestore.armed = 0;
+  std::string text;
+  for (int r = 1; r < cursorRow && r <= kRows; ++r) text += rowWithColours(s, utf8_, page, r);
+  writeAll(outputFd_, text);
+}
+
+void TerminalBackend::waitKeyLineMode() {
+  if (Screen* active = fullScreen()) {
+    setBlocking(*active, true);
+    wint_t value = 0;
+    wget_wch(stdscr, &value);
+    return;
+  }
+  if (isatty(inputFd_)) readLineModeKey();
+}
+
+// One key read from the tty in non-canonical, no-echo mode; the modes are put back afterwards.
+// Returns the first byte, or -1 at the end of input. The bytes of one escape sequence arrive
+// together and are read (and dropped) with it.
+int TerminalBackend::readLineModeKey() {
+  termios saved{};
+  bool tty = isatty(inputFd_) && tcgetattr(inputFd_, &saved) == 0;
+  if (tty) {
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    armRestore(inputFd_, outputFd_, "", &saved);
+    tcsetattr(inputFd_, TCSANOW, &raw);
+  }
+  unsigned char bytes[16];
+  ssize_t n;
+  do {
+    n = read(inputFd_, bytes, sizeof bytes);
+  } while (n < 0 && errno == EINTR);
+  if (tty) {
+    tcsetattr(inputFd_, TCSANOW, &saved);
+    gRestore.armed = 0;
+  }
+  return n > 0 ? bytes[0] : -1;
+}
+
+}  // namespace console

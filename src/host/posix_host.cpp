@@ -1,0 +1,503 @@
+/*
+ * The host services on POSIX. Child programs start with posix_spawn and are waited for with
+ * waitpid; while the reader waits it ignores SIGINT and SIGQUIT, as system() does, and children
+ * start with the default handlers. The input channel reads in large chunks and cuts lines out of
+ * the chunk in place; the output channel collects lines and writes them in large chunks.
+ */
+#include "host/posix_host.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "console/fatal.h"
+#include "host/dos_names.h"
+
+extern char** environ;
+
+namespace host {
+
+namespace {
+
+namespace error = console::error;
+using console::FatalError;
+
+constexpr std::size_t kInputChunk = 64 * 1024;
+constexpr std::size_t kOutputChunk = 64 * 1024;
+constexpr char kCtrlZ = 26;
+constexpr const char* kDefaultInterpreter = "/bin/sh";
+constexpr const char* kDevNull = "/dev/null";
+
+// Signals set to "ignore" for the lifetime of the object, then restored as they were.
+class IgnoredSignals {
+ public:
+  IgnoredSignals(std::initializer_list<int> signals) {
+    for (int number : signals) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      Saved saved{number, {}};
+      if (sigaction(number, &ignore, &saved.action) == 0) saved_.push_back(saved);
+    }
+  }
+  ~IgnoredSignals() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) sigaction(it->number, &it->action, nullptr);
+  }
+  IgnoredSignals(const IgnoredSignals&) = delete;
+  IgnoredSignals& operator=(const IgnoredSignals&) = delete;
+
+ private:
+  struct Saved {
+    int number;
+    struct sigaction action;
+  };
+  std::vector<Saved> saved_;
+};
+
+// How a child program starts: its standard descriptors, its directory, and default handlers for
+// the signals the reader ignores at times.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawnattr_init(&attributes_);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int number : {SIGINT, SIGQUIT, SIGPIPE}) sigaddset(&defaults, number);
+    posix_spawnattr_setsigdefault(&attributes_, &defaults);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions_);
+    posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  void openOn(int fd, const char* path, int flags) { posix_spawn_file_actions_addopen(&actions_, fd, path, flags, 0); }
+  void duplicate(int from, int to) { posix_spawn_file_actions_adddup2(&actions_, from, to); }
+  void changeDirectory(const std::string& directory) {
+    posix_spawn_file_actions_addchdir_np(&actions_, directory.c_str());
+  }
+  // All three standard descriptors on /dev/null.
+  void silence() {
+    openOn(0, kDevNull, O_RDONLY);
+    openOn(1, kDevNull, O_WRONLY);
+    duplicate(1, 2);
+  }
+
+  // Starts args[0] (looked up in PATH when it has no "/"); the process id, or -1 with the cause
+  // in `cause`.
+  pid_t start(const std::vector<std::string>& args, int& cause) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    cause = posix_spawnp(&pid, argv[0], &actions_, &attributes_, argv.data(), environ);
+    return cause == 0 ? pid : -1;
+  }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+};
+
+// The wait status of child `pid`, or -1 if it cannot be waited for.
+int waitFor(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return status;
+}
+
+std::string environmentOr(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return (value != nullptr && *value != '\0') ? std::string(value) : fallback;
+}
+
+std::string trimBlanks(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool isInteractive(const std::string& commandLine) {
+  const std::string trimmed = trimBlanks(commandLine);
+  return trimmed.empty() || equalFolded(trimmed, "COMMAND");
+}
+
+bool entryExists(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The directory part of a POSIX path ("." for a bare name).
+std::string parentOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The entry of `directory` whose name equals `name` but for case; the smallest one if several do,
+// "" if none does.
+std::string findFoldedEntry(const std::string& directory, const std::string& name) {
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return {};
+  std::string found;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view candidate = entry->d_name;
+    if (equalFolded(candidate, name) && (found.empty() || candidate < found)) found = candidate;
+  }
+  closedir(dir);
+  return found;
+}
+
+bool isRegularEntry(const std::string& directory, const dirent& entry) {
+  if (entry.d_type == DT_REG) return true;
+  if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK) return false;
+  struct stat info {};
+  const std::string path = directory + "/" + entry.d_name;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The bare names of the ordinary files in `directory` that match `pattern`. Dot-files are the
+// hidden files of POSIX and never match.
+std::vector<std::string> matchingFiles(const std::string& directory, const std::string& pattern) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    if (!matchesWildcard(pattern, entry->d_name)) continue;
+    if (isRegularEntry(directory, *entry)) names.emplace_back(entry->d_name);
+  }
+  closedir(dir);
+  return names;
+}
+
+// Empty names and names holding wildcards cannot be opened.
+void checkFileName(const std::string& name, const char* operation) {
+  if (trimBlanks(name).empty() || name.find_first_of("*?") != std::string::npos) {
+    throw FatalError(error::kBadFileName, operation, name);
+  }
+}
+
+int inputOpenError(int cause, const std::string& path) {
+  switch (cause) {
+    case ENOENT: return isDirectory(parentOf(path)) ? error::kFileNotFound : error::kPathNotFound;
+    case ENOTDIR: return error::kPathNotFound;
+    case ENAMETOOLONG: return error::kBadFileName;
+    case EIO: return error::kDeviceIo;
+    default: return error::kPathFileAccess;
+  }
+}
+
+int outputOpenError(int cause) {
+  switch (cause) {
+    case ENOENT:
+    case ENOTDIR: return error::kPathNotFound;
+    case ENOSPC:
+    case EDQUOT: return error::kDiskFull;
+    case ENAMETOOLONG: return error::kBadFileName;
+    case EIO: return error::kDeviceIo;
+    default: return error::kPathFileAccess;
+  }
+}
+
+int writeError(int cause) { return (cause == ENOSPC || cause == EDQUOT) ? error::kDiskFull : error::kDeviceIo; }
+
+}  // namespace
+
+PosixHost::PosixHost(console::Console& console, std::string baseDirectory)
+    : console_(console), baseDirectory_(std::move(baseDirectory)) {}
+
+PosixHost::~PosixHost() {
+  closeInput();
+  try {
+    closeOutput();
+  } catch (const FatalError&) {
+    // The program is ending anyway; nothing is left to report the failure to.
+  }
+}
+
+// ---- Paths ----
+
+std::string PosixHost::resolvePath(const std::string& dosName, const char* operation) const {
+  const std::optional<std::string> mapped = toPosixPath(dosName);
+  if (!mapped) throw FatalError(error::kDeviceUnavailable, operation, dosName);
+  const std::string& path = *mapped;
+  const bool absolute = !path.empty() && path.front() == '/';
+  std::string resolved = absolute || baseDirectory_.empty() ? std::string() : baseDirectory_ + "/";
+  if (entryExists(resolved + path)) return resolved + path;
+
+  // Some component differs in case: walk the path, looking each one up in its directory.
+  if (absolute) resolved = "/";
+  std::size_t start = 0;
+  while (start < path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string component = path.substr(start, end - start);
+    if (!component.empty()) {
+      std::string chosen = component;
+      if (component != "." && component != ".." && !entryExists(resolved + component)) {
+        const std::string folded = findFoldedEntry(resolved, component);
+        if (!folded.empty()) chosen = folded;
+      }
+      resolved += chosen;
+      if (end < path.size()) resolved += '/';
+    }
+    start = end + 1;
+  }
+  return resolved;
+}
+
+// ---- Commands ----
+
+void PosixHost::shell(const std::string& commandLine) {
+  const bool interactive = isInteractive(commandLine);
+  const std::string interpreter = interactive
+      ? environmentOr("COMSPEC", environmentOr("SHELL", kDefaultInterpreter))
+      : environmentOr("COMSPEC", kDefaultInterpreter);
+  std::vector<std::string> args{interpreter};
+  if (!interactive) {
+    // The line runs in full: a POSIX shell has no 124-character limit on its command line.
+    args.insert(args.end(), {"-c", rewriteNulRedirections(commandLine)});
+  }
+
+  SpawnSetup setup;
+  // Commands run while the screen shows the other page (the music player) must not disturb it.
+  const bool hidden = console_.activePage() != console_.visiblePage();
+  if (hidden) setup.silence();
+  if (!baseDirectory_.empty()) setup.changeDirectory(baseDirectory_);
+  const bool handOver = !hidden && console_.fullScreen();
+
+  int cause = 0;
+  {
+    IgnoredSignals ignored{SIGINT, SIGQUIT};
+    if (handOver) console_.handOver();
+    const pid_t pid = setup.start(args, cause);
+    if (pid >= 0) waitFor(pid);
+    if (handOver) console_.takeBack();
+  }
+  if (cause != 0) throw FatalError(error::kFileNotFound, "shell", interpreter);
+}
+
+// ---- Directory search ----
+
+std::string PosixHost::findFirst(const std::string& pattern) {
+  matches_.clear();
+  nextMatch_ = 0;
+  const PatternParts parts = splitPattern(pattern);
+  std::string directory = parts.directory.empty() ? baseDirectory_ : resolvePath(parts.directory, "find first");
+  if (directory.empty()) directory = ".";
+  matches_ = matchingFiles(directory, parts.name);
+  // A POSIX directory has no stable order of its own; ascending name order, case folded, stands
+  // in for the order of the DOS directory so that every run lists the same files the same way.
+  std::sort(matches_.begin(), matches_.end(), [](const std::string& a, const std::string& b) { return lessFolded(a, b); });
+  return findNext();
+}
+
+std::string PosixHost::findNext() {
+  if (nextMatch_ >= matches_.size()) return {};
+  return matches_[nextMatch_++];
+}
+
+// ---- Input channel ----
+
+void PosixHost::openInput(const std::string& name) {
+  static constexpr const char* kOperation = "open input";
+  if (inputOpen()) throw FatalError(error::kFileAlreadyOpen, kOperation, name);
+  checkFileName(name, kOperation);
+  if (classifyName(name).kind != NameKind::kFile) throw FatalError(error::kDeviceUnavailable, kOperation, name);
+  const std::string path = resolvePath(name, kOperation);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw FatalError(inputOpenError(errno, path), kOperation, name);
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    close(fd);
+    throw FatalError(error::kPathFileAccess, kOperation, name);
+  }
+  if (!inputBuffer_) inputBuffer_ = std::make_unique<char[]>(kInputChunk);
+  inputFd_ = fd;
+  inputName_ = name;
+  inputPos_ = inputEnd_ = 0;
+  inputEnded_ = false;
+}
+
+// Reads the next chunk into the buffer; false when the file has nothing more. A Ctrl-Z ends the
+// file: the chunk is cut before it and nothing after it is read.
+bool PosixHost::fillInput() {
+  inputPos_ = inputEnd_ = 0;
+  if (inputEnded_) return false;
+  ssize_t count = 0;
+  do {
+    count = read(inputFd_, inputBuffer_.get(), kInputChunk);
+  } while (count < 0 && errno == EINTR);
+  if (count < 0) throw FatalError(error::kDeviceIo, "read input", inputName_);
+  if (count == 0) {
+    inputEnded_ = true;
+    return false;
+  }
+  bytesRead_ += static_cast<std::uint64_t>(count);
+  const auto size = static_cast<std::size_t>(count);
+  const void* ctrlZ = std::memchr(inputBuffer_.get(), kCtrlZ, size);
+  inputEnd_ = ctrlZ ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - inputBuffer_.get()) : size;
+  if (ctrlZ) inputEnded_ = true;
+  return inputEnd_ > 0;
+}
+
+bool PosixHost::readLine(std::string& line) {
+  line.clear();
+  if (!inputOpen()) return false;
+  bool started = false;  // a last line without LF is still a line
+  for (;;) {
+    if (inputPos_ == inputEnd_ && !fillInput()) return started;
+    const char* begin = inputBuffer_.get() + inputPos_;
+    const std::size_t available = inputEnd_ - inputPos_;
+    const auto* lineFeed = static_cast<const char*>(std::memchr(begin, '\n', available));
+    if (lineFeed == nullptr) {
+      line.append(begin, available);
+      inputPos_ = inputEnd_;
+      started = true;
+      continue;
+    }
+    const auto length = static_cast<std::size_t>(lineFeed - begin);
+    line.append(begin, length);
+    inputPos_ += length + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  }
+}
+
+bool PosixHost::endOfInput() {
+  if (!inputOpen()) return true;
+  return inputPos_ == inputEnd_ && !fillInput();
+}
+
+void PosixHost::closeInput() {
+  if (!inputOpen()) return;
+  close(inputFd_);
+  inputFd_ = -1;
+  inputPos_ = inputEnd_ = 0;
+  inputEnded_ = false;
+}
+
+// ---- Output channel ----
+
+void PosixHost::openOutput(const std::string& name) {
+  static constexpr const char* kOperation = "open output";
+  if (outputFd_ >= 0) throw FatalError(error::kFileAlreadyOpen, kOperation, name);
+  checkFileName(name, kOperation);
+  const DeviceName device = classifyName(name);
+  switch (device.kind) {
+    case NameKind::kFile: openOutputFile(name); break;
+    case NameKind::kPrinter: openPrinter(device.raw, name); break;
+    case NameKind::kUnavailableDevice: throw FatalError(error::kDeviceUnavailable, kOperation, name);
+  }
+  outputName_ = name;
+  outputBuffer_.clear();
+}
+
+void PosixHost::openOutputFile(const std::string& name) {
+  static constexpr const char* kOperation = "open output";
+  const std::string path = resolvePath(name, kOperation);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw FatalError(outputOpenError(errno), kOperation, name);
+  outputFd_ = fd;
+  lineEnd_ = "\n";
+}
+
+// A printer is a pipe into the CUPS client `lp`, which queues what it reads on the default
+// printer; "-o raw" passes the bytes to the printer unfiltered.
+void PosixHost::openPrinter(bool raw, const std::string& name) {
+  static constexpr const char* kOperation = "open output";
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) throw FatalError(error::kDeviceIo, kOperation, name);
+  SpawnSetup setup;
+  setup.duplicate(ends[0], 0);
+  setup.openOn(1, kDevNull, O_WRONLY);
+  setup.duplicate(1, 2);
+  std::vector<std::string> args{"lp"};
+  if (raw) args.insert(args.end(), {"-o", "raw"});
+  int cause = 0;
+  const pid_t pid = setup.start(args, cause);
+  close(ends[0]);
+  if (pid < 0) {
+    close(ends[1]);
+    throw FatalError(error::kDeviceUnavailable, kOperation, name);
+  }
+  outputFd_ = ends[1];
+  printerPid_ = pid;
+  lineEnd_ = "\r\n";
+}
+
+void PosixHost::writeLine(std::string_view line) {
+  if (outputFd_ < 0) throw FatalError(error::kInternalError, "write output", std::string(line));
+  outputBuffer_.append(line);
+  outputBuffer_.append(lineEnd_);
+  if (outputBuffer_.size() >= kOutputChunk) flushOutput();
+}
+
+// Writes the collected lines. A printer whose `lp` has gone makes the write fail with EPIPE; the
+// signal that would come with it is ignored meanwhile so that only the error number reports it.
+void PosixHost::flushOutput() {
+  IgnoredSignals ignored{SIGPIPE};
+  std::size_t done = 0;
+  while (done < outputBuffer_.size()) {
+    const ssize_t count = write(outputFd_, outputBuffer_.data() + done, outputBuffer_.size() - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      const int cause = count < 0 ? errno : ENOSPC;
+      const std::string name = outputName_;
+      abandonOutput();
+      throw FatalError(writeError(cause), "write output", name);
+    }
+    done += static_cast<std::size_t>(count);
+  }
+  outputBuffer_.clear();
+}
+
+// Closes the channel after a failure without writing anything more.
+void PosixHost::abandonOutput() {
+  outputBuffer_.clear();
+  if (outputFd_ >= 0) close(outputFd_);
+  outputFd_ = -1;
+  if (printerPid_ >= 0) waitFor(printerPid_);
+  printerPid_ = -1;
+}
+
+void PosixHost::closeOutput() {
+  static constexpr const char* kOperation = "close output";
+  if (outputFd_ < 0) return;
+  flushOutput();
+  const int closed = close(outputFd_);
+  const int cause = closed != 0 ? errno : 0;
+  outputFd_ = -1;
+  if (printerPid_ >= 0) {
+    const int status = waitFor(printerPid_);
+    printerPid_ = -1;
+    if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      throw FatalError(error::kDeviceIo, kOperation, outputName_);
+    }
+    return;
+  }
+  if (closed != 0 && cause != EINTR) throw FatalError(writeError(cause), kOperation, outputName_);
+}
+
+}  // namespace host

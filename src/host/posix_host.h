@@ -1,0 +1,84 @@
+/*
+ * The host services on POSIX: commands through /bin/sh (or $COMSPEC), DOS wildcard search over the
+ * directory, a buffered text input channel and a text output channel to a file or, through the
+ * CUPS client `lp`, to a printer.
+ *
+ * DOS names are mapped by dos_names.h and opened case-insensitively. Relative names resolve against
+ * the base directory when one is given (tests use a temporary directory without changing the
+ * working directory), else against the working directory. Failures throw console::FatalError with
+ * the BASIC error number.
+ */
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "host/host.h"
+
+namespace host {
+
+class PosixHost : public Host {
+ public:
+  explicit PosixHost(console::Console& console, std::string baseDirectory = "");
+  ~PosixHost() override;
+  PosixHost(const PosixHost&) = delete;
+  PosixHost& operator=(const PosixHost&) = delete;
+
+  void shell(const std::string& commandLine) override;
+
+  std::string findFirst(const std::string& pattern) override;
+  std::string findNext() override;
+
+  void openInput(const std::string& name) override;
+  bool readLine(std::string& line) override;
+  bool endOfInput() override;
+  void closeInput() override;
+  bool inputOpen() const override { return inputFd_ >= 0; }
+
+  void openOutput(const std::string& name) override;
+  void writeLine(std::string_view line) override;
+  void closeOutput() override;
+
+  // Bytes read from files through the input channel since the host was made.
+  std::uint64_t bytesRead() const { return bytesRead_; }
+
+  // The POSIX path of a DOS name: mapped, made relative to the base directory, and with every
+  // component that does not exist as written looked up case-insensitively in its directory.
+  // `operation` names the failure (FatalError 68) when the name is on a drive that does not exist.
+  std::string resolvePath(const std::string& dosName, const char* operation) const;
+
+ private:
+  bool fillInput();
+  void flushOutput();
+  void abandonOutput();
+  void openPrinter(bool raw, const std::string& name);
+  void openOutputFile(const std::string& name);
+
+  console::Console& console_;
+  std::string baseDirectory_;
+
+  std::vector<std::string> matches_;  // the names of the last findFirst, in the order returned
+  std::size_t nextMatch_ = 0;
+
+  int inputFd_ = -1;
+  std::string inputName_;
+  std::unique_ptr<char[]> inputBuffer_;
+  std::size_t inputPos_ = 0;
+  std::size_t inputEnd_ = 0;
+  bool inputEnded_ = false;  // end of file or a Ctrl-Z: nothing more is read
+  std::uint64_t bytesRead_ = 0;
+
+  int outputFd_ = -1;
+  std::string outputName_;
+  std::string outputBuffer_;
+  std::string_view lineEnd_ = "\n";
+  pid_t printerPid_ = -1;
+};
+
+}  // namespace host

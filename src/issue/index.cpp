@@ -1,0 +1,139 @@
+/*
+ * The article index. Every line not consumed by a boxed heading goes through four tests in order;
+ * the first that applies decides, except that the first (a section heading left without body)
+ * never ends the examination. Almost every line of an issue fails all tests at its first
+ * character, since every heading form begins with "=" or "-"; only the test for a section without
+ * body looks inside a line, and only at one line number.
+ *
+ * Decided here for input outside the format: a heading without its closing bracket takes the rest
+ * of the line; a rule line followed by fewer than three lines takes the missing lines as empty;
+ * headings after the hundredth are body text of the hundredth.
+ */
+#include <algorithm>
+
+#include "console/fatal.h"
+#include "issue/issue.h"
+
+namespace issue {
+
+namespace {
+
+constexpr std::string_view kRule =
+    "=-----------------------------------------------------------------------------=";
+constexpr std::string_view kMarkerPieces[] = {"=--", "--=", "-==", "==-", "=-=", "-=_", "=_-"};
+constexpr std::string_view kNoBodyMark = "=--";
+constexpr std::string_view kSectionAuthor = "-";
+
+bool startsWith(std::string_view line, std::string_view prefix) {
+  return line.substr(0, prefix.size()) == prefix;
+}
+
+bool contains(std::string_view line, std::string_view text) { return line.find(text) != std::string_view::npos; }
+
+// The text after `open` at `from` up to the first `close` after it (the rest when there is none).
+std::string_view enclosed(std::string_view line, std::size_t from, char close) {
+  std::string_view rest = line.substr(std::min(from, line.size()));
+  return rest.substr(0, rest.find(close));
+}
+
+std::string_view quotedTitle(std::string_view line) {
+  std::size_t quote = line.find('"');
+  if (quote == std::string_view::npos) return line;
+  return enclosed(line, quote + 1, '"');
+}
+
+bool isMarkerPiece(std::string_view line) {
+  return std::any_of(std::begin(kMarkerPieces), std::end(kMarkerPieces),
+                     [&](std::string_view piece) { return startsWith(line, piece); });
+}
+
+int kindOf(std::string_view line) {
+  if (line[1] == '=') return 1;
+  if (line[1] == '_') return 2;
+  return 0;
+}
+
+}  // namespace
+
+Indexer::Indexer(driver::ArticleTable& table) : table_(table) {
+  table_.articleCount = 0;
+  for (int k = 1; k <= driver::kMaxArticles; ++k) table_.entries[k] = driver::ArticleEntry{};
+  table_.entries[driver::kMaxArticles + 1] = driver::ArticleEntry{};
+}
+
+driver::ArticleEntry* Indexer::newEntry() {
+  if (table_.articleCount >= driver::kMaxArticles) return nullptr;
+  ++table_.articleCount;
+  return &latest();
+}
+
+void Indexer::addLine(std::string_view line) {
+  ++lineNumber_;
+  if (boxLinesLeft_ > 0)
+    takeBoxLine(line);
+  else
+    examine(line);
+}
+
+// The three lines after a boxed heading's rule: a line that is ignored, the title line, the
+// by-line. None of them is examined by the tests.
+void Indexer::takeBoxLine(std::string_view line) {
+  --boxLinesLeft_;
+  if (boxLinesLeft_ == 1) latest().title = std::string(quotedTitle(line));
+  if (boxLinesLeft_ == 0) latest().author = line.size() > 4 ? std::string(line.substr(4)) : std::string();
+}
+
+void Indexer::examine(std::string_view line) {
+  driver::ArticleEntry& last = latest();
+  if (lineNumber_ == last.startLine + 2 && last.author == kSectionAuthor && contains(line, kNoBodyMark))
+    last.startLine = 0;
+  if (line.size() < 3 || (line[0] != '=' && line[0] != '-')) return;
+
+  if (startsWith(line, "=-[") || startsWith(line, "==[")) {
+    if (driver::ArticleEntry* e = newEntry())
+      *e = driver::ArticleEntry{std::string(enclosed(line, 3, ']')), std::string(kSectionAuthor), lineNumber_, 0};
+    return;
+  }
+  // A rule two lines after the latest start line (the closing rule of a box) opens no box; the
+  // start line is read after the test above, which may have just set it to 0.
+  if (startsWith(line, kRule) && lineNumber_ != last.startLine + 2) {
+    if (driver::ArticleEntry* e = newEntry()) {
+      *e = driver::ArticleEntry{"", "", lineNumber_ + 3, 0};
+      boxLinesLeft_ = 3;
+      return;
+    }
+  }
+  if (isMarkerPiece(line) && (contains(line, "[") || contains(line, "("))) {
+    driver::ArticleEntry* e = newEntry();
+    if (!e) return;
+    *e = driver::ArticleEntry{"", "", lineNumber_, kindOf(line)};
+    std::size_t open = line.find('[');
+    if (open == std::string_view::npos) {
+      e->title = std::string(enclosed(line, line.find('(') + 1, ')'));
+      return;
+    }
+    e->title = std::string(enclosed(line, open + 1, ']'));
+    std::size_t second = line.find('[', open + 1);
+    if (second != std::string_view::npos) e->author = std::string(enclosed(line, second + 1, ']'));
+  }
+}
+
+void Indexer::finish() {
+  // A box cut short by the end of the file takes its missing lines as empty.
+  while (boxLinesLeft_ > 0) addLine({});
+  table_.entries[table_.articleCount + 1].startLine = lineNumber_;
+}
+
+void indexIssue(driver::Reader& r, int entry) {
+  r.host.openInput(r.catalogue.entries[entry].path);
+  console::Console& c = r.console;
+  c.colour(21);
+  c.locate(console::kRows, 63);
+  c.print(" Initializing...");
+  Indexer indexer(r.articles);
+  std::string line;
+  while (r.host.readLine(line)) indexer.addLine(line);
+  indexer.finish();
+}
+
+}  // namespace issue

@@ -1,0 +1,390 @@
+/*
+ * Tests of the terminal backend: the code page 437 table, the colour, attribute, glyph and key
+ * tables, and the ncurses backend itself driven through a pseudo-terminal whose output is
+ * captured byte by byte.
+ */
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/terminal.h"
+#include "console/terminal_map.h"
+
+namespace console {
+namespace {
+
+std::string utf8(char32_t ch) {
+  std::string out;
+  appendUtf8(out, ch);
+  return out;
+}
+
+// ---- code page 437
+
+TEST(Cp437, KnownGlyphs) {
+  const std::pair<int, char32_t> cases[] = {
+      {0x00, U' '}, {0x01, U'☺'}, {0x02, U'☻'}, {0x03, U'♥'}, {0x0D, U'♪'}, {0x10, U'►'},
+      {0x18, U'↑'}, {0x19, U'↓'}, {0x1A, U'→'}, {0x1B, U'←'}, {0x1F, U'▼'}, {0x41, U'A'},
+      {0x7E, U'~'}, {0x7F, U'⌂'}, {0x80, U'Ç'}, {0x82, U'é'}, {0x9E, U'₧'}, {0xB0, U'░'},
+      {0xB3, U'│'}, {0xBA, U'║'}, {0xC4, U'─'}, {0xC5, U'┼'}, {0xC9, U'╔'}, {0xCD, U'═'},
+      {0xD9, U'┘'}, {0xDA, U'┌'}, {0xDB, U'█'}, {0xE1, U'ß'}, {0xE3, U'π'}, {0xEC, U'∞'},
+      {0xF8, U'°'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
+  };
+  for (auto [byte, glyph] : cases)
+    EXPECT_EQ(cp437ToUnicode(static_cast<std::uint8_t>(byte)), glyph) << "byte " << byte;
+}
+
+// No byte may reach the terminal as a control character (C0, DEL or C1).
+TEST(Cp437, EveryGlyphIsPrintable) {
+  for (int b = 0; b < 256; ++b) {
+    char32_t glyph = cp437ToUnicode(static_cast<std::uint8_t>(b));
+    EXPECT_FALSE(glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0)) << "byte " << b;
+    if (b >= 1 && b < 32) {
+      EXPECT_GT(glyph, 0x7Fu) << "byte " << b << " should be a PC symbol";
+    }
+  }
+}
+
+// Only bytes 0 and 32 share a glyph (the blank, which reads back as 32); every other glyph leads
+// back to its byte.
+TEST(Cp437, RoundTripOfEveryUniqueGlyph) {
+  std::map<char32_t, int> uses;
+  for (int b = 0; b < 256; ++b) ++uses[cp437ToUnicode(static_cast<std::uint8_t>(b))];
+  EXPECT_EQ(uses[U' '], 2);
+  EXPECT_EQ(unicodeToCp437(U' '), std::optional<std::uint8_t>(32));
+  for (int b = 0; b < 256; ++b) {
+    char32_t glyph = cp437ToUnicode(static_cast<std::uint8_t>(b));
+    if (glyph == U' ') continue;
+    ASSERT_EQ(uses[glyph], 1) << "glyph of byte " << b << " is not unique";
+    EXPECT_EQ(unicodeToCp437(glyph), std::optional<std::uint8_t>(static_cast<std::uint8_t>(b))) << "byte " << b;
+  }
+}
+
+TEST(Cp437, CharactersWithoutAByte) {
+  for (char32_t ch : {U'\0', U'\t', U'\x1b', U'中', U'€', U'\x80'}) EXPECT_EQ(unicodeToCp437(ch), std::nullopt);
+  EXPECT_EQ(unicodeToCp437(U' '), std::optional<std::uint8_t>(32));
+}
+
+TEST(Cp437, Utf8Encoding) {
+  EXPECT_EQ(cp437ToUtf8("A\xc4\x01\xff"), "A\xe2\x94\x80\xe2\x98\xba\xc2\xa0");
+}
+
+// ---- colours and attributes
+
+TEST(TerminalMap, PcColoursInAnsiOrder) {
+  const int ansi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(pcToAnsiColour(pc), ansi[pc]) << "PC colour " << pc;
+}
+
+TEST(TerminalMap, AttributeBytes) {
+  const std::pair<int, CellColours> cases[] = {
+      {0x07, {7, 0, false}}, {0x1F, {15, 1, false}}, {0x4E, {14, 4, false}},
+      {0x70, {0, 7, false}}, {0x9C, {12, 1, true}},  {0xF0, {0, 7, true}},
+  };
+  for (auto [attr, colours] : cases) EXPECT_EQ(decodeAttribute(static_cast<std::uint8_t>(attr)), colours) << attr;
+}
+
+// Every colour combination has a pair of its own within the range the backend initialises; with
+// 8 colours light grey on black takes pair 0, the pair ncurses starts with.
+TEST(TerminalMap, ColourPairsAreDistinct) {
+  struct Case {
+    int foregroundCount;
+    int lowest;
+    int highest;
+  };
+  for (Case c : {Case{16, 1, 128}, Case{8, 0, 63}}) {
+    std::set<int> pairs;
+    for (int bg = 0; bg < 8; ++bg)
+      for (int fg = 0; fg < c.foregroundCount; ++fg) {
+        int pair = colourPairFor(fg, bg, c.foregroundCount);
+        EXPECT_GE(pair, c.lowest);
+        EXPECT_LE(pair, c.highest);
+        EXPECT_TRUE(pairs.insert(pair).second) << "pair " << pair << " used twice";
+      }
+    EXPECT_EQ(pairs.size(), static_cast<std::size_t>(8 * c.foregroundCount));
+  }
+  EXPECT_EQ(colourPairFor(7, 0, 8), 0);
+}
+
+// ---- keys
+
+TEST(TerminalMap, KeyDecoding) {
+  using K = std::optional<KeyCode>;
+  auto ext = [](int s) { return K(KeyCode::extended(static_cast<std::uint8_t>(s))); };
+  auto chr = [](int c) { return K(KeyCode::character(static_cast<std::uint8_t>(c))); };
+  struct Case {
+    std::uint32_t value;
+    bool isFunctionKey;
+    K expected;
+  };
+  const Case cases[] = {
+      {curses_key::kF0 + 1, true, ext(59)},   {curses_key::kF0 + 2, true, ext(60)},
+      {curses_key::kF0 + 3, true, ext(61)},   {curses_key::kF0 + 4, true, ext(62)},
+      {curses_key::kF0 + 5, true, ext(63)},   {curses_key::kHome, true, ext(71)},
+      {curses_key::kUp, true, ext(72)},       {curses_key::kPageUp, true, ext(73)},
+      {curses_key::kEnd, true, ext(79)},      {curses_key::kDown, true, ext(80)},
+      {curses_key::kPageDown, true, ext(81)}, {curses_key::kEnter, true, chr(13)},
+      {curses_key::kBackspace, true, chr(8)}, {13, false, chr(13)},
+      {10, false, chr(13)},                   {27, false, chr(27)},
+      {127, false, chr(8)},                   {8, false, chr(8)},
+      {'a', false, chr('a')},                 {'Z', false, chr('Z')},
+      {' ', false, chr(' ')},                 {0xE9, false, chr(0x82)},  // é
+      {0x2500, false, chr(0xC4)},             {0x263A, false, chr(0x01)},
+      // Dropped: the resize event, keys the reader has no use for, other controls, characters
+      // without a PC glyph, and a character value reported as a function key.
+      {curses_key::kResize, true, K()},       {curses_key::kF0 + 6, true, K()},
+      {0404, true, K()} /* left */,           {1, false, K()} /* Ctrl-A */,
+      {0, false, K()},                        {0x4E2D, false, K()},
+      {'a', true, K()},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(decodeKey(c.value, c.isFunctionKey), c.expected) << "value " << c.value << " function " << c.isFunctionKey;
+}
+
+// ---- glyph fallbacks and line mode
+
+TEST(TerminalMap, GlyphFallbacks) {
+  const std::pair<char32_t, char> ascii[] = {
+      {U'─', '-'}, {U'═', '-'}, {U'│', '|'}, {U'║', '|'}, {U'┌', '+'}, {U'╝', '+'}, {U'┼', '+'},
+      {U'↑', '^'}, {U'▲', '^'}, {U'↓', 'v'}, {U'←', '<'}, {U'►', '>'}, {U'█', '#'}, {U'A', 'A'},
+      {U'é', '?'}, {U'☺', '?'}, {U'\u00A0', ' '},
+  };
+  for (auto [glyph, expected] : ascii) EXPECT_EQ(asciiFallback(glyph), expected) << static_cast<int>(glyph);
+  EXPECT_EQ(lineArtOf(U'╔'), LineArt::kUpperLeft);
+  EXPECT_EQ(lineArtOf(U'┤'), LineArt::kTeeLeft);
+  EXPECT_EQ(lineArtOf(U'↓'), LineArt::kArrowDown);
+  EXPECT_EQ(lineArtOf(U'é'), LineArt::kNone);
+  EXPECT_EQ(lineArtOf(U'-'), LineArt::kNone);
+}
+
+TEST(TerminalMap, LineModeText) {
+  EXPECT_EQ(lineModeText("ab\xc4\n\x18", true), "ab" + utf8(U'─') + "\n" + utf8(U'↑'));
+  EXPECT_EQ(lineModeText("ab\xc4\n\x18\x82", false), "ab-\n^?");
+}
+
+// Whatever the page holds, line mode writes no control byte but the line end.
+TEST(TerminalMap, LineModeWritesNoControlBytes) {
+  std::string all;
+  for (int b = 0; b < 256; ++b)
+    if (b != '\n') all.push_back(static_cast<char>(b));
+  for (bool utf : {true, false})
+    for (char ch : lineModeText(all, utf)) {
+      auto byte = static_cast<unsigned char>(ch);
+      EXPECT_FALSE(byte < 0x20 || byte == 0x7F) << "byte " << int(byte) << (utf ? " (UTF-8)" : " (ASCII)");
+    }
+}
+
+TEST(TerminalMap, PaddingIsRemoved) {
+  EXPECT_EQ(withoutPadding("\x1b[m\x0f$<2>"), "\x1b[m\x0f");
+  EXPECT_EQ(withoutPadding("a$<5*/>b$<1>"), "ab");
+  EXPECT_EQ(withoutPadding("cost $5"), "cost $5");
+  EXPECT_EQ(withoutPadding("$<unclosed"), "$<unclosed");
+}
+
+// ---- the backend on a pseudo-terminal
+
+// A pseudo-terminal of 80 x 25 whose output is collected by a reader thread.
+class Pty {
+ public:
+  Pty() {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
+    reader_ = std::thread([this] { collect(); });
+  }
+  ~Pty() {
+    stop_ = true;
+    reader_.join();
+    close(slave_);
+    close(master_);
+  }
+  int slave() const { return slave_; }
+  void type(std::string_view keys) { EXPECT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
+
+  // Everything written since the last call, once the output has been quiet for a moment.
+  std::string take() {
+    std::size_t seen = SIZE_MAX;
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      std::lock_guard lock(mutex_);
+      if (output_.size() == seen) break;
+      seen = output_.size();
+    }
+    std::lock_guard lock(mutex_);
+    return std::exchange(output_, {});
+  }
+
+  termios modes() const {
+    termios t{};
+    tcgetattr(slave_, &t);
+    return t;
+  }
+
+ private:
+  void collect() {
+    char buffer[4096];
+    while (!stop_) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) continue;
+      std::lock_guard lock(mutex_);
+      output_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string output_;
+  std::thread reader_;
+};
+
+void putText(Page& page, int row, int column, std::string_view text, std::uint8_t attr) {
+  for (char ch : text) page.at(row, column++) = Cell{static_cast<std::uint8_t>(ch), attr};
+}
+
+Page samplePage() {
+  Page page;
+  page.fill(Cell{32, 0x17});
+  putText(page, 1, 1, std::string(80, '\xc4'), 0x1F);
+  putText(page, 1, 30, " Sample page ", 0x1E);
+  putText(page, 12, 5, "marker-12", 0x70);
+  putText(page, 20, 5, "marker-20", 0x4E);
+  return page;
+}
+
+class TerminalOnPty : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+  }
+  void SetUp() override {
+    backend_.enterFullScreen();
+    if (!backend_.utf8()) GTEST_SKIP() << "no UTF-8 locale available";
+    backend_.present(page_, 12, 14, false);
+    initial_ = pty_.take();
+  }
+
+  Pty pty_;
+  TerminalBackend backend_{pty_.slave(), pty_.slave()};
+  Page page_ = samplePage();
+  std::string initial_;
+};
+
+TEST_F(TerminalOnPty, FirstPresentShowsThePageOnTheAlternateScreen) {
+  EXPECT_NE(initial_.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_NE(initial_.find("marker-20"), std::string::npos);
+  EXPECT_NE(initial_.find(" Sample page "), std::string::npos);
+  EXPECT_NE(initial_.find(utf8(U'─')), std::string::npos);
+}
+
+// The cases that matter: a bar or mark moving with the cursor hidden, and a character typed at a
+// visible cursor, which then stands just after it.
+TEST_F(TerminalOnPty, OneCellChangeCostsFewBytes) {
+  page_.at(7, 40) = Cell{0x03, 0x4E};
+  backend_.present(page_, 12, 14, false);
+  std::string hidden = pty_.take();
+  EXPECT_LT(hidden.size(), 40u);
+  EXPECT_NE(hidden.find(utf8(U'♥')), std::string::npos);
+
+  backend_.present(page_, 12, 14, true);  // showing the cursor is a one-time cost
+  pty_.take();
+  page_.at(12, 14) = Cell{0x18, 0x0F};
+  backend_.present(page_, 12, 15, true);
+  std::string typed = pty_.take();
+  EXPECT_LT(typed.size(), 40u);
+  EXPECT_NE(typed.find(utf8(U'↑')), std::string::npos);
+
+  // The same page again writes nothing.
+  backend_.present(page_, 12, 15, true);
+  EXPECT_EQ(pty_.take(), "");
+}
+
+TEST_F(TerminalOnPty, PageBytesNeverPassThroughRaw) {
+  putText(page_, 5, 1, "\x1b[31mX\x07\x08\x0d\x9b", 0x07);
+  backend_.present(page_, 12, 14, false);
+  std::string bytes = pty_.take();
+  EXPECT_NE(bytes.find(utf8(U'←') + "[31mX" + utf8(U'•') + utf8(U'◘') + utf8(U'♪') + utf8(U'¢')), std::string::npos);
+  EXPECT_EQ(bytes.find('\x07'), std::string::npos);
+  EXPECT_EQ(bytes.find('\x08'), std::string::npos);
+}
+
+TEST_F(TerminalOnPty, KeysAreDecoded) {
+  EXPECT_EQ(backend_.pollKey(), std::nullopt);
+  // F1, Up, End and PgDn as xterm sends them in keypad mode, then Enter, Backspace and é.
+  pty_.type("\x1bOP\x1bOA\x1bOF\x1b[6~\r\x7f\xc3\xa9");
+  const KeyCode expected[] = {KeyCode::extended(scan::kF1), KeyCode::extended(scan::kUp),
+                              KeyCode::extended(scan::kEnd), KeyCode::extended(scan::kPgDn),
+                              KeyCode::character(kEnter), KeyCode::character(kBackspace),
+                              KeyCode::character(0x82)};
+  for (KeyCode key : expected) EXPECT_EQ(backend_.waitKey(page_), key);
+  pty_.type("\x1b");
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(backend_.waitKey(page_), KeyCode::character(kEsc));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  pty_.type("\x01q");  // Ctrl-A has no key: dropped
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(backend_.pollKey(), KeyCode::character('q'));
+  EXPECT_EQ(backend_.pollKey(), std::nullopt);
+}
+
+TEST_F(TerminalOnPty, HandOverKeepsTheScreenAndTakeBackRepaintsIt) {
+  backend_.handOver(3, 5);
+  std::string handOver = pty_.take();
+  termios shell = pty_.modes();
+  EXPECT_TRUE(shell.c_lflag & ICANON);
+  EXPECT_TRUE(shell.c_lflag & ECHO);
+  EXPECT_EQ(handOver.find("\x1b[?1049l"), std::string::npos) << "left the alternate screen";
+  EXPECT_NE(handOver.find("\x1b[?1l"), std::string::npos) << "keypad still in application mode";
+  EXPECT_NE(handOver.find("\x1b[?25h"), std::string::npos) << "cursor not shown";
+  EXPECT_NE(handOver.find("\x1b[3;5H"), std::string::npos) << "cursor not placed";
+
+  backend_.takeBack();
+  termios reader = pty_.modes();
+  EXPECT_FALSE(reader.c_lflag & ICANON);
+  EXPECT_FALSE(reader.c_lflag & ECHO);
+  backend_.present(page_, 12, 14, false);
+  std::string repaint = pty_.take();
+  EXPECT_NE(repaint.find("\x1b[?1h"), std::string::npos) << "keypad not back in application mode";
+  EXPECT_NE(repaint.find("marker-12"), std::string::npos);
+  EXPECT_NE(repaint.find("marker-20"), std::string::npos);
+}
+
+TEST_F(TerminalOnPty, LeavingPrintsTheRowsAboveTheCursor) {
+  backend_.leaveFullScreen(page_, 2);
+  std::string bytes = pty_.take();
+  std::size_t normal = bytes.find("\x1b[?1049l");
+  ASSERT_NE(normal, std::string::npos);
+  std::string after = bytes.substr(normal);
+  EXPECT_NE(after.find(" Sample page "), std::string::npos);
+  EXPECT_NE(after.find(utf8(U'─')), std::string::npos);
+  EXPECT_EQ(after.find("marker"), std::string::npos);
+  // The pseudo-terminal turns the line end into CR LF, as the shell's terminal does.
+  EXPECT_TRUE(after.ends_with("\x1b(B\x1b[m\r\n")) << "attributes not reset before the line end";
+  termios modes = pty_.modes();
+  EXPECT_TRUE(modes.c_lflag & ICANON);
+}
+
+}  // namespace
+}  // namespace console
