@@ -150,8 +150,12 @@ TEST(ArticleSelect, PageArrows) {
     SCOPED_TRACE(std::to_string(tc.entries) + (tc.pageDown ? " entries, page 1" : " entries, page 0"));
     EXPECT_EQ(f.charAt(25, 77), tc.up ? 24 : 196);
     EXPECT_EQ(f.charAt(25, 79), tc.down ? 25 : 196);
-    if (tc.up) EXPECT_EQ(f.attrAt(25, 77), 0x85);
-    if (tc.down) EXPECT_EQ(f.attrAt(25, 79), 0x85);
+    if (tc.up) {
+      EXPECT_EQ(f.attrAt(25, 77), 0x85);
+    }
+    if (tc.down) {
+      EXPECT_EQ(f.attrAt(25, 79), 0x85);
+    }
     int shown = 0;
     for (int r = 3; r <= 23; ++r) shown += f.row(r).empty() ? 0 : 1;
     EXPECT_EQ(shown, tc.rowsOnPage);

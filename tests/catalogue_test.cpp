@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "catalogue/catalogue.h"
+#include "driver/frame.h"
 #include "support/harness.h"
 
 namespace {
@@ -125,7 +126,7 @@ TEST(IssueSelect, OneIssueLayoutCellByCell) {
   EXPECT_EQ(f.row(1), top);
   EXPECT_EQ(f.runs(1), "1-28:01 29-51:09 52-80:01");
   EXPECT_EQ(f.row(2), "");
-  EXPECT_EQ(f.row(3), "        " " Introduction       " "How To Use Pelliwax Reader");
+  EXPECT_EQ(f.row(3), "         Introduction        How To Use Pelliwax Reader");
   EXPECT_EQ(f.runs(3), "1-8:07 9-22:17 23-29:07 30-55:03 56-80:07");
   EXPECT_EQ(f.row(4), "");
   EXPECT_EQ(f.row(5), "         PELLIWAX.087        Pelliwax Issue 87");
@@ -269,13 +270,14 @@ TEST(IssueSelect, ShellShowsHowToReturn) {
   EXPECT_EQ(support::trimmedRow(during, 3), "");
 }
 
-TEST(IssueSelect, EnterAndSearchKeysComeBackUntilTheirScreensExist) {
+TEST(IssueSelect, EnterOpensTheEntryUnderTheBar) {
   Flow f;
   writeIssues(f, 3);
   f.keys({kDown, kEnd, kEnter});
   f.run();
   EXPECT_EQ(f.reader.currentIssue, 5) << "Enter makes the bar's entry current";
-  EXPECT_EQ(barRow(f), 7);
+  EXPECT_NE(f.row(1).find(" Pelliwax Issue 103 "), std::string::npos) << "its article list is shown";
+  EXPECT_TRUE(f.host.inputOpen());
 }
 
 TEST(IssueSelect, AWithoutASearchDoesNothing) {

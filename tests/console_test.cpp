@@ -106,7 +106,7 @@ TEST_F(ConsoleTest, PagesSeparateDrawingFromWhatIsShown) {
   EXPECT_EQ(c.charAt(1, 1), 'h') << "charAt reads the active page";
   EXPECT_EQ(trimmedRow(c.page(0), 1), "page zero");
   EXPECT_EQ(trimmedRow(c.page(1), 1), "hidden!!!");
-  c.waitKey();  // presents
+  c.present();
   EXPECT_EQ(trimmedRow(backend.lastPresented, 1), "page zero") << "the visible page is presented";
   c.pages(0, 0);
   c.copyPage(1, 0);
@@ -208,7 +208,8 @@ TEST(ConsoleLineInput, ItemRules) {
 
 TEST(ConsoleLineInput, EchoesAtTheCursorAndStaysOnTheRow) {
   HeadlessBackend backend;
-  backend.type("ab");
+  backend.type("abc");
+  backend.pushKey(support::key::kBackspace);
   backend.pushKey(support::key::kBackspace);
   backend.type("Z");
   backend.pushKey(support::key::kEnter);

@@ -139,7 +139,7 @@ TEST(Configuration, ExampleLines) {
       {"MUSIC5=x\nMUSIC0=x\nMUSICX=x\nMUSIC 1=x\nMUSIC", {"x"},
        [](R r) {
          for (int n = 1; n <= 4; ++n) EXPECT_EQ(r.songs[n].file, "") << n;
-         EXPECT_EQ(r.songs[5].file, "x");
+         EXPECT_EQ(r.songs[5].file, "") << "slot 5 is not settable";
        }},
       {"music2 = a.mod  Slow  one", {"A.MOD"},
        [](R r) {
@@ -154,10 +154,10 @@ TEST(Configuration, ExampleLines) {
       {"FTPTRIES=3", {}, [](R r) { EXPECT_EQ(r.settings.ftpTries, 3); }},
       {"FTPTRIES=12", {}, [](R r) { EXPECT_EQ(r.settings.ftpTries, 12); }},
       {"FTPTRIES=123", {}, [](R r) { EXPECT_EQ(r.settings.ftpTries, 13); }},
-      {"FTPTRIES=0", {}, [](R r) { EXPECT_EQ(r.settings.ftpTries, 1) << "0 becomes 1 at start-up"; }},
+      {"FTPTRIES=0", {}, [](R r) { EXPECT_EQ(r.settings.ftpTries, 0) << "start-up makes it 1"; }},
       {"FTPTRIES=5 ", {}, [](R r) { EXPECT_EQ(r.settings.ftpTries, 34); }},
       {"FTPTRIES 3", {}, [](R r) { EXPECT_EQ(r.settings.ftpTries, 223); }},
-      {"FTPTRIES=\nFTPTRIES=", {}, [](R r) { EXPECT_EQ(r.settings.ftpTries, 1) << "an empty value is ignored"; }},
+      {"FTPTRIES=7\nFTPTRIES=", {}, [](R r) { EXPECT_EQ(r.settings.ftpTries, 7) << "an empty value is ignored"; }},
       {"FTPCMD=  ftp get %file% \nMAILCMD=mail\t%address%", {},
        [](R r) {
          EXPECT_EQ(r.settings.ftpCommand, "ftp get %file% ") << "trailing blanks stay";
@@ -166,7 +166,7 @@ TEST(Configuration, ExampleLines) {
       {"FTPCMD", {}, [](R r) { EXPECT_EQ(r.settings.ftpCommand, "FTPCMD") << "no = gives the whole line"; }},
       {"  PATH=skipped\n; remark\n\nMAILCMD=a=b", {},
        [](R r) {
-         EXPECT_EQ(r.searchPaths[1], ".\\") << "a key with leading blanks is no key";
+         EXPECT_EQ(r.searchPaths[1], "") << "a key with leading blanks is no key";
          EXPECT_EQ(r.settings.mailCommand, "a=b") << "the value follows the first =";
        }},
   };
@@ -175,15 +175,24 @@ TEST(Configuration, ExampleLines) {
     Flow f;
     f.dir.write("PXREAD.CFG", tc.lines);
     for (const std::string& file : tc.files) f.dir.write(file, "data");
-    f.run();
+    driver::readConfiguration(f.reader);
     tc.check(f.reader);
+    EXPECT_FALSE(f.host.inputOpen()) << "the file is closed";
   }
+}
+
+TEST(Configuration, StartUpDefaultsApplyAfterTheFile) {
+  Flow f;
+  f.dir.write("PXREAD.CFG", "PATH=\r\nFTPTRIES=0\r\n");
+  f.run();
+  EXPECT_EQ(f.reader.searchPaths[1], ".\\");
+  EXPECT_EQ(f.reader.settings.ftpTries, 1);
 }
 
 TEST(Configuration, FileNameIsFoundWhateverItsCase) {
   Flow f;
   f.dir.write("pxread.cfg", "FTPCMD=get");
-  f.run();
+  driver::readConfiguration(f.reader);
   EXPECT_EQ(f.reader.settings.ftpCommand, "get");
 }
 

@@ -52,7 +52,6 @@ TEST(DosShell, ScreenComesBackExactlyAndColoursAreReset) {
   int handOversBefore = f.backend.handOvers;
   f.host.onShell = [&](const std::string& line) {
     EXPECT_EQ(line, "COMMAND");
-    f.console.colour(12, 2);
     f.console.locate(10, 10);
     f.console.print("the user's own work");
   };

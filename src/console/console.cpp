@@ -37,7 +37,9 @@ void Console::clear() {
     fullScreen_ = true;
     backend_.enterFullScreen();
   }
-  pageRef(active_).fill(Cell{32, attr_});
+  // Blanks on the current background; their foreground never shows, so it is plain light grey
+  // rather than whatever blinking colour was last set.
+  pageRef(active_).fill(Cell{32, static_cast<std::uint8_t>((attr_ & 0x70) | 0x07)});
   row_ = 1;
   column_ = 1;
 }

@@ -12,11 +12,11 @@
 #include "console/terminal.h"
 
 #include <curses.h>
-#include <fcntl.h>
 #include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -56,6 +56,8 @@ struct RestoreRecord {
   termios modes{};
   char reset[256] = {};
   std::size_t resetLength = 0;
+  char resume[64] = {};  // sent when the process is continued after Ctrl-Z
+  std::size_t resumeLength = 0;
 };
 
 RestoreRecord gRestore;
@@ -91,6 +93,14 @@ extern "C" void onCrashSignal(int sig) {
   reraiseWithDefault(sig);
 }
 
+// ncurses' own Ctrl-Z handling gives back the tty modes and the screen on continuing, but not the
+// keypad's application mode, without which the cursor keys arrive as plain Esc sequences.
+extern "C" void onContinueSignal(int) {
+  if (!gRestore.armed || gRestore.childRunning || gRestore.resumeLength == 0) return;
+  ssize_t ignored = write(gRestore.outputFd, gRestore.resume, gRestore.resumeLength);
+  (void)ignored;
+}
+
 extern "C" void restoreAtExit() { restoreTerminal(); }
 
 void installHandler(int sig, void (*handler)(int), int flags) {
@@ -112,6 +122,7 @@ void installSignalHandlersOnce() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) installHandler(sig, onTerminationSignal, 0);
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
     installHandler(sig, onCrashSignal, SA_RESETHAND | SA_NODEFER);
+  installHandler(SIGCONT, onContinueSignal, SA_RESTART);
   std::atexit(restoreAtExit);
 }
 
@@ -382,8 +393,11 @@ std::string rowWithColours(const Screen& s, bool utf8, const Page& page, int row
   return out;
 }
 
-void armRestore(int inputFd, int outputFd, const std::string& reset, const termios* modes) {
+void armRestore(int inputFd, int outputFd, const std::string& reset, const termios* modes,
+                const std::string& resume = {}) {
   gRestore.armed = 0;
+  gRestore.resumeLength = std::min(resume.size(), sizeof gRestore.resume);
+  std::memcpy(gRestore.resume, resume.data(), gRestore.resumeLength);
   gRestore.inputFd = inputFd;
   gRestore.outputFd = outputFd;
   gRestore.haveModes = modes != nullptr;
@@ -445,7 +459,7 @@ void TerminalBackend::enterFullScreen() {
   s->hideCursor = capability("civis");
   s->resetAttributes = capability("sgr0");
   armRestore(inputFd_, outputFd_, s->resetAttributes + s->showCursor + capability("rmkx") + capability("rmcup"),
-             haveShellModes ? &shellModes : nullptr);
+             haveShellModes ? &shellModes : nullptr, capability("smkx"));
   screen_ = std::move(s);
 }
 

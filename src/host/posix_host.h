@@ -48,12 +48,11 @@ class PosixHost : public Host {
   // Bytes read from files through the input channel since the host was made.
   std::uint64_t bytesRead() const { return bytesRead_; }
 
+ private:
   // The POSIX path of a DOS name: mapped, made relative to the base directory, and with every
   // component that does not exist as written looked up case-insensitively in its directory.
   // `operation` names the failure (FatalError 68) when the name is on a drive that does not exist.
   std::string resolvePath(const std::string& dosName, const char* operation) const;
-
- private:
   bool fillInput();
   void flushOutput();
   void abandonOutput();

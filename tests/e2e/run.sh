@@ -6,21 +6,23 @@ set -u
 pxread=$(realpath "$1")
 samples=$(realpath "$2")
 work=$(mktemp -d)
-sock="pxe2e-$$"
+sessions=0
+sock=""
 failures=0
 
 tm() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() { tm kill-server >/dev/null 2>&1; rm -rf "$work"; }
+cleanup() { [ -n "$sock" ] && tm kill-server >/dev/null 2>&1; rm -rf "$work"; }
 trap cleanup EXIT
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
-# Starts a plain shell in a fresh 80x25 session, in directory $1.
+# Starts a plain shell in a fresh 80x25 session on a server of its own, in directory $1.
 start_shell() {
-  tm kill-server >/dev/null 2>&1
+  [ -n "$sock" ] && tm kill-server >/dev/null 2>&1
+  sessions=$((sessions + 1))
+  sock="pxe2e-$$-$sessions"
   tm new-session -d -x 80 -y 25 -c "$1" "env -i PATH=$PATH HOME=$work TERM=tmux-256color LANG=C.UTF-8 PS1='$ ' sh"
-  tm set-option -g default-terminal tmux-256color >/dev/null
   sleep 0.3
 }
 screen() { tm capture-pane -p; }

@@ -1,0 +1,489 @@
+// The POSIX host services: DOS names, directory search, the text channels, printers and commands.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/fatal.h"
+#include "console/headless.h"
+#include "host/dos_names.h"
+#include "host/posix_host.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using host::NameKind;
+using support::TempDir;
+
+// The error number `action` fails with, or 0 when it does not throw.
+template <typename Action>
+int errorOf(Action&& action) {
+  try {
+    action();
+  } catch (const console::FatalError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+// Sets an environment variable for one scope and puts the old value back afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A host over a fresh temporary directory, with a headless console.
+struct HostFixture {
+  TempDir dir;
+  console::HeadlessBackend backend;
+  console::Console console{backend};
+  host::PosixHost host{console, dir.path()};
+
+  std::vector<std::string> readAll(const std::string& name) {
+    host.openInput(name);
+    std::vector<std::string> lines;
+    std::string line;
+    while (host.readLine(line)) lines.push_back(line);
+    host.closeInput();
+    return lines;
+  }
+
+  std::vector<std::string> findAll(const std::string& pattern) {
+    std::vector<std::string> names;
+    for (std::string name = host.findFirst(pattern); !name.empty(); name = host.findNext()) names.push_back(name);
+    return names;
+  }
+
+  void writeScript(const std::string& name, const std::string& body) {
+    dir.write(name, "#!/bin/sh\n" + body);
+    chmod(dir.file(name).c_str(), 0755);
+  }
+};
+
+// ---- DOS names ----
+
+TEST(HostDosNames, WildcardsMatchNameAndExtensionSeparatelyOverEightThreeNames) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"PELLIWAX.*", "PELLIWAX.087", true},
+      {"PELLIWAX.*", "pelliwax.087", true},
+      {"pelliwax.*", "PELLIWAX.T9T", true},
+      {"PELLIWAX.*", "PELLIWAX", true},  // "*" also matches a missing extension
+      {"PELLIWAX.*", "PELLIWA.087", false},
+      {"PELLIWAX.*", "PELLIWAXX.087", false},  // not 8.3
+      {"PELLIWAX.*", "PELLIWAX.0877", false},  // not 8.3
+      {"PELLIWAX.0?7", "PELLIWAX.087", true},
+      {"PELLIWAX.0?7", "PELLIWAX.088", false},
+      {"AB?.TXT", "AB.TXT", true},  // "?" matches the end of the part
+      {"?.TXT", "AB.TXT", false},
+      {"P*X.087", "PZZ.087", true},  // what follows "*" in its part is not looked at
+      {"*", "README", true},
+      {"*", "README.TXT", false},  // no dot in the pattern: only names without extension
+      {"*.*", "README", true},
+      {"*.*", "a.b.c", false},
+      {"*.*", "a b.txt", false},
+      {"*.*", "FOO.", false},
+      {"*.*", ".profile", false},
+      {"PXREAD.CFG", "pxread.cfg", true},
+      {"PXREAD.CFG", "PXREAD.CF", false},
+      {"PELLIWAXES.*", "PELLIWAX.087", true},  // a name part longer than 8 is cut, as DOS does
+      {"", "ANY.TXT", true},  // an empty pattern matches every file ...
+      {"", "LONGFILENAME", false},  // ... that is a DOS name
+      {"", "x+y.txt", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host::matchesWildcard(c.pattern, c.name), c.matches) << c.pattern << " against " << c.name;
+  }
+}
+
+TEST(HostDosNames, DeviceNamesAreRecognised) {
+  struct Case {
+    const char* name;
+    NameKind kind;
+    bool raw;
+  };
+  const Case cases[] = {
+      {"LPT1:", NameKind::kPrinter, false},    {"lpt9:bin", NameKind::kPrinter, true},
+      {"PRN:", NameKind::kPrinter, false},     {"prn:Bin", NameKind::kPrinter, true},
+      {"LPT0:", NameKind::kUnavailableDevice, false}, {"LPT10:", NameKind::kUnavailableDevice, false},
+      {"COM1:", NameKind::kUnavailableDevice, false}, {"CON:BIN", NameKind::kUnavailableDevice, false},
+      {"LPT1:X", NameKind::kFile, false},      {"C:\\X", NameKind::kFile, false},
+      {"C:", NameKind::kFile, false},          {"X:", NameKind::kFile, false},
+      {"LPT1", NameKind::kFile, false},        {"SAVED.TXT", NameKind::kFile, false},
+  };
+  for (const Case& c : cases) {
+    const host::DeviceName device = host::classifyName(c.name);
+    EXPECT_EQ(device.kind, c.kind) << c.name;
+    EXPECT_EQ(device.raw, c.raw) << c.name;
+  }
+}
+
+TEST(HostDosNames, RedirectionsToNulGoToDevNull) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"cmodtsr song.mod > nul", "cmodtsr song.mod > /dev/null"},
+      {"cmodtsr> nul", "cmodtsr> /dev/null"},
+      {"a >nul", "a >/dev/null"},
+      {"a >> NUL", "a >> /dev/null"},
+      {"a 2>nul", "a 2>/dev/null"},
+      {"a > Nul 2>&1", "a > /dev/null 2>&1"},
+      {"a >nul|b <nul", "a >/dev/null|b </dev/null"},
+      {"a > nullfile", "a > nullfile"},
+      {"a > nul.txt", "a > nul.txt"},
+      {"echo nul > x", "echo nul > x"},
+      {"a >", "a >"},
+  };
+  for (const auto& [line, expected] : cases) EXPECT_EQ(host::rewriteNulRedirections(line), expected) << line;
+}
+
+TEST(HostDosNames, PathsMapToPosixAndOnlyDriveCExists) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {".\\PELLIWAX.087", "./PELLIWAX.087"},
+      {"ISSUES\\OLD\\", "ISSUES/OLD/"},
+      {"C:\\ISSUES\\", "/ISSUES/"},
+      {"c:\\", "/"},
+      {"C:", "/"},
+      {"C:ISSUES", "/ISSUES"},
+      {"D:\\ISSUES", std::nullopt},
+      {"a:", std::nullopt},
+  };
+  for (const auto& [dos, posix] : cases) EXPECT_EQ(host::toPosixPath(dos), posix) << dos;
+}
+
+TEST(HostDosNames, PatternsSplitAfterTheLastSeparator) {
+  const struct {
+    const char* pattern;
+    const char* directory;
+    const char* name;
+  } cases[] = {
+      {"C:\\X\\PELLIWAX.*", "C:\\X\\", "PELLIWAX.*"},
+      {".\\PELLIWAX.*", ".\\", "PELLIWAX.*"},
+      {"PXREAD.CFG", "", "PXREAD.CFG"},
+      {"two\\", "two\\", ""},
+      {"C:PELLIWAX.*", "C:", "PELLIWAX.*"},
+  };
+  for (const auto& c : cases) {
+    const host::PatternParts parts = host::splitPattern(c.pattern);
+    EXPECT_EQ(parts.directory, c.directory) << c.pattern;
+    EXPECT_EQ(parts.name, c.name) << c.pattern;
+  }
+}
+
+// ---- Directory search ----
+
+TEST(HostFindFiles, OrdinaryEightThreeFilesInFoldedNameOrder) {
+  HostFixture f;
+  for (const char* name : {"PELLIWAX.150", "pelliwax.087", "PELLIWAX.TXT", "PELLIWAX", "OTHER.087", "PELLIWAX.LONG"}) {
+    f.dir.write(name, "x");
+  }
+  f.dir.mkdir("PELLIWAX.DIR");
+  f.dir.write(".PELLIWAX", "hidden");
+  EXPECT_EQ(f.findAll("PELLIWAX.*"), (std::vector<std::string>{"PELLIWAX", "pelliwax.087", "PELLIWAX.150", "PELLIWAX.TXT"}));
+  EXPECT_EQ(f.host.findNext(), "") << "stays empty after the last match";
+  EXPECT_EQ(f.findAll(""), (std::vector<std::string>{"OTHER.087", "PELLIWAX", "pelliwax.087", "PELLIWAX.150", "PELLIWAX.TXT"}));
+  EXPECT_EQ(f.findAll("pxread.cfg"), std::vector<std::string>{});
+}
+
+TEST(HostFindFiles, DirectoriesAreFoundCaseInsensitivelyAndMissingOnesGiveNothing) {
+  HostFixture f;
+  f.dir.mkdir("Issues");
+  f.dir.write("Issues/PELLIWAX.087", "x");
+  EXPECT_EQ(f.findAll("ISSUES\\PELLIWAX.*"), std::vector<std::string>{"PELLIWAX.087"});
+  EXPECT_EQ(f.findAll(".\\issues\\"), std::vector<std::string>{"PELLIWAX.087"});
+  EXPECT_EQ(f.findAll("nowhere\\PELLIWAX.*"), std::vector<std::string>{});
+
+  std::string absolute = "C:" + f.dir.path() + "/issues/pelliwax.*";
+  std::replace(absolute.begin(), absolute.end(), '/', '\\');
+  EXPECT_EQ(f.findAll(absolute), std::vector<std::string>{"PELLIWAX.087"});
+
+  EXPECT_EQ(errorOf([&] { f.host.findFirst("D:\\PELLIWAX.*"); }), console::error::kDeviceUnavailable);
+  EXPECT_EQ(errorOf([&] { f.host.findFirst("Q:PELLIWAX.*"); }), console::error::kDeviceUnavailable);
+}
+
+// ---- Input channel ----
+
+TEST(HostInputChannel, LinesAreCutAtLineFeeds) {
+  const std::string chunk(64 * 1024 - 1, 'a');  // the input is read in chunks of 64 KiB
+  std::string everyByte;
+  for (int b = 0; b < 256; ++b) {
+    if (b != '\n' && b != 26) everyByte += static_cast<char>(b);
+  }
+  const struct {
+    const char* label;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"empty file", "", {}},
+      {"LF ends", "a\nb\n", {"a", "b"}},
+      {"CR LF ends", "a\r\nb\r\n", {"a", "b"}},
+      {"only one CR is dropped", "a\r\r\n", {"a\r"}},
+      {"lone CR kept", "a\rb\n", {"a\rb"}},
+      {"last line without LF", "a\nlast", {"a", "last"}},
+      {"last line with a CR and no LF", "a\r", {"a\r"}},
+      {"empty lines", "\n\n", {"", ""}},
+      {"Ctrl-Z ends the file", std::string("a\nb\x1a") + "c\n", {"a", "b"}},
+      {"Ctrl-Z first", std::string("\x1a") + "x\n", {}},
+      {"Ctrl-Z after the last line", "a\r\n\x1a", {"a"}},
+      {"nothing after Ctrl-Z is read", std::string("a\n\x1a") + std::string(100000, 'x') + "\n", {"a"}},
+      {"CR and LF in different chunks", chunk + "\r\nb", {chunk, "b"}},
+      {"LF ends the first chunk", chunk + "\n", {chunk}},
+      {"line longer than a chunk", std::string(150000, 'x') + "\ny", {std::string(150000, 'x'), "y"}},
+      {"every byte but LF and Ctrl-Z", everyByte + "\n" + everyByte, {everyByte, everyByte}},
+  };
+  for (const auto& c : cases) {
+    HostFixture f;
+    f.dir.write("IN.TXT", c.bytes);
+    f.host.openInput("IN.TXT");
+    EXPECT_EQ(f.host.endOfInput(), c.lines.empty()) << c.label;
+    std::vector<std::string> lines;
+    std::string line = "stale";
+    while (f.host.readLine(line)) lines.push_back(line);
+    EXPECT_EQ(lines, c.lines) << c.label;
+    EXPECT_TRUE(f.host.endOfInput()) << c.label;
+    EXPECT_FALSE(f.host.readLine(line)) << c.label;
+    EXPECT_EQ(line, "") << c.label;
+    f.host.closeInput();
+    EXPECT_FALSE(f.host.inputOpen()) << c.label;
+  }
+}
+
+TEST(HostInputChannel, CountsTheBytesReadAndReopens) {
+  HostFixture f;
+  f.dir.write("A.TXT", "one\ntwo\n");
+  f.dir.write("B.TXT", "three\n");
+  EXPECT_EQ(f.readAll("A.TXT"), (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(f.readAll("b.txt"), std::vector<std::string>{"three"});
+  EXPECT_EQ(f.host.bytesRead(), 14u);
+  f.host.closeInput();  // closing a closed channel does nothing
+  EXPECT_FALSE(f.host.inputOpen());
+}
+
+TEST(HostInputChannel, NamesAreOpenedCaseInsensitively) {
+  HostFixture f;
+  f.dir.mkdir("Sub");
+  f.dir.write("Sub/MiXed.Txt", "found\n");
+  EXPECT_EQ(f.readAll("sub\\MIXED.TXT"), std::vector<std::string>{"found"});
+  EXPECT_EQ(f.readAll(".\\SUB\\mixed.txt"), std::vector<std::string>{"found"});
+}
+
+TEST(HostInputChannel, FailingOpensGiveTheirErrorNumbers) {
+  namespace error = console::error;
+  const std::pair<const char*, int> cases[] = {
+      {"MISSING.TXT", error::kFileNotFound}, {"nowhere\\X.TXT", error::kPathNotFound},
+      {"FILE.TXT\\X.TXT", error::kPathNotFound}, {"", error::kBadFileName},
+      {"*.TXT", error::kBadFileName},        {"SUBDIR", error::kPathFileAccess},
+      {"D:\\X.TXT", error::kDeviceUnavailable}, {"COM1:", error::kDeviceUnavailable},
+  };
+  for (const auto& [name, number] : cases) {
+    HostFixture f;
+    f.dir.mkdir("SUBDIR");
+    f.dir.write("FILE.TXT", "x");
+    EXPECT_EQ(errorOf([&] { f.host.openInput(name); }), number) << name;
+    EXPECT_FALSE(f.host.inputOpen()) << name;
+  }
+}
+
+TEST(HostInputChannel, OpeningASecondFileIsRefused) {
+  HostFixture f;
+  f.dir.write("A.TXT", "a\n");
+  f.host.openInput("A.TXT");
+  EXPECT_EQ(errorOf([&] { f.host.openInput("A.TXT"); }), console::error::kFileAlreadyOpen);
+  EXPECT_TRUE(f.host.inputOpen());
+}
+
+TEST(HostInputChannel, UnreadableFileIsAnAccessError) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  HostFixture f;
+  f.dir.write("LOCKED.TXT", "x");
+  chmod(f.dir.file("LOCKED.TXT").c_str(), 0);
+  EXPECT_EQ(errorOf([&] { f.host.openInput("LOCKED.TXT"); }), console::error::kPathFileAccess);
+}
+
+// ---- Output channel ----
+
+TEST(HostOutputChannel, FilesGetLineFeedsAndAreEmptiedFirst) {
+  HostFixture f;
+  f.dir.write("SAVED.TXT", std::string(1000, 'o'));
+  f.host.openOutput("saved.txt");  // the existing file, whatever its case
+  for (const char* line : {"one", "", "three\r"}) f.host.writeLine(line);
+  f.host.closeOutput();
+  EXPECT_EQ(f.dir.read("SAVED.TXT"), "one\n\nthree\r\n");
+  EXPECT_FALSE(std::filesystem::exists(f.dir.file("saved.txt")));
+
+  // Beyond the output chunk, every byte arrives in order.
+  std::string expected;
+  f.host.openOutput("BIG.TXT");
+  for (int i = 0; i < 3000; ++i) {
+    const std::string line = std::to_string(i) + std::string(40, static_cast<char>('a' + i % 26));
+    f.host.writeLine(line);
+    expected += line + "\n";
+  }
+  f.host.closeOutput();
+  EXPECT_EQ(f.dir.read("BIG.TXT"), expected);
+}
+
+TEST(HostOutputChannel, FailuresGiveTheirErrorNumbers) {
+  namespace error = console::error;
+  const std::pair<const char*, int> cases[] = {
+      {"nowhere\\X.TXT", error::kPathNotFound}, {"SUBDIR", error::kPathFileAccess},
+      {"", error::kBadFileName},                {"D:\\X.TXT", error::kDeviceUnavailable},
+      {"COM1:", error::kDeviceUnavailable},     {"LPT0:", error::kDeviceUnavailable},
+  };
+  for (const auto& [name, number] : cases) {
+    HostFixture f;
+    f.dir.mkdir("SUBDIR");
+    EXPECT_EQ(errorOf([&] { f.host.openOutput(name); }), number) << name;
+  }
+
+  HostFixture f;
+  f.host.openOutput("ONE.TXT");
+  EXPECT_EQ(errorOf([&] { f.host.openOutput("TWO.TXT"); }), error::kFileAlreadyOpen);
+  f.host.closeOutput();
+
+  f.host.openOutput("C:\\dev\\full");  // a device that is always full
+  f.host.writeLine("x");
+  EXPECT_EQ(errorOf([&] { f.host.closeOutput(); }), error::kDiskFull);
+}
+
+// A printer is fed through `lp`, found on PATH; the tests put their own `lp` there.
+struct PrinterFixture : HostFixture {
+  PrinterFixture() { dir.mkdir("bin"); }
+  void fakeLp(const std::string& body) { writeScript("bin/lp", body); }
+  ScopedEnv path{"PATH", dir.file("bin")};
+};
+
+TEST(HostPrinter, LinesGoToLpWithCarriageReturns) {
+  PrinterFixture f;
+  f.fakeLp("echo \"$*\" > " + f.dir.file("args") + "\n/bin/cat > " + f.dir.file("printed") + "\n");
+  f.host.openOutput("LPT1:");
+  f.host.writeLine("first");
+  f.host.writeLine("second");
+  f.host.closeOutput();
+  EXPECT_EQ(f.dir.read("printed"), "first\r\nsecond\r\n");
+  EXPECT_EQ(f.dir.read("args"), "\n");
+
+  f.host.openOutput("prn:bin");
+  f.host.writeLine("raw");
+  f.host.closeOutput();
+  EXPECT_EQ(f.dir.read("printed"), "raw\r\n");
+  EXPECT_EQ(f.dir.read("args"), "-o raw\n");
+}
+
+TEST(HostPrinter, WithoutLpThePrinterIsUnavailable) {
+  PrinterFixture f;  // PATH holds only an empty directory
+  EXPECT_EQ(errorOf([&] { f.host.openOutput("LPT1:"); }), console::error::kDeviceUnavailable);
+  f.host.openOutput("NEXT.TXT");  // the channel is free again
+  f.host.closeOutput();
+}
+
+TEST(HostPrinter, AFailingLpIsADeviceError) {
+  PrinterFixture f;
+  f.fakeLp("/bin/cat > /dev/null\nexit 3\n");
+  f.host.openOutput("LPT2:");
+  f.host.writeLine("x");
+  EXPECT_EQ(errorOf([&] { f.host.closeOutput(); }), console::error::kDeviceIo);
+
+  // An lp that goes away without reading breaks the pipe: an error number, not SIGPIPE.
+  f.fakeLp("exit 0\n");
+  f.host.openOutput("LPT2:");
+  EXPECT_EQ(errorOf([&] {
+              for (int i = 0; i < 20000; ++i) f.host.writeLine(std::string(100, 'x'));
+              f.host.closeOutput();
+            }),
+            console::error::kDeviceIo);
+  f.host.openOutput("AFTER.TXT");
+  f.host.closeOutput();
+}
+
+// ---- Commands ----
+
+TEST(HostShell, RunsTheWholeLineInTheBaseDirectoryWithNulRedirected) {
+  HostFixture f;
+  const std::string word(200, 'w');  // longer than a DOS command line
+  f.host.shell("echo " + word + " > out.txt");
+  EXPECT_EQ(f.dir.read("out.txt"), word + "\n");
+  f.host.shell("echo quiet > NUL");
+  EXPECT_FALSE(std::filesystem::exists(f.dir.file("NUL")));
+  f.host.shell("exit 7");  // a command that fails is not noticed
+}
+
+TEST(HostShell, TheTerminalIsHandedOverOnlyForCommandsOnTheVisiblePage) {
+  HostFixture f;
+  f.host.shell("true");
+  EXPECT_EQ(f.backend.handOvers, 0) << "line mode: nothing to hand over";
+  f.console.clear();
+  f.host.shell("true");
+  EXPECT_EQ(f.backend.handOvers, 1);
+  EXPECT_EQ(f.backend.takeBacks, 1);
+
+  f.console.pages(1, 0);  // drawing on the hidden page: the command must not show anything
+  // The shell itself tests its standard descriptors (through fd 3, so that they stay as given).
+  f.host.shell("exec 3> fds.txt; for n in 0 1 2; do [ /proc/self/fd/$n -ef /dev/null ] && echo $n >&3; done");
+  EXPECT_EQ(f.dir.read("fds.txt"), "0\n1\n2\n");
+  EXPECT_EQ(f.backend.handOvers, 1);
+}
+
+TEST(HostShell, ComspecNamesTheInterpreter) {
+  HostFixture f;
+  f.writeScript("interp", "for a in \"$@\"; do printf '%s|' \"$a\"; done > " + f.dir.file("args.txt") + "\n");
+  ScopedEnv comspec("COMSPEC", f.dir.file("interp"));
+  f.host.shell("player song.mod > nul");
+  EXPECT_EQ(f.dir.read("args.txt"), "-c|player song.mod > /dev/null|");
+  for (const char* interactive : {"", "command", " COMMAND "}) {
+    f.dir.write("args.txt", "not run");
+    f.host.shell(interactive);
+    EXPECT_EQ(f.dir.read("args.txt"), "") << "interactive: no arguments for '" << interactive << "'";
+  }
+}
+
+TEST(HostShell, AMissingInterpreterIsFileNotFoundAndTheScreenIsTakenBack) {
+  HostFixture f;
+  f.console.clear();
+  ScopedEnv comspec("COMSPEC", f.dir.file("no-such-shell"));
+  try {
+    f.host.shell("echo");
+    FAIL() << "no error";
+  } catch (const console::FatalError& e) {
+    EXPECT_EQ(e.number(), console::error::kFileNotFound);
+    EXPECT_EQ(e.subject(), f.dir.file("no-such-shell"));
+  }
+  EXPECT_EQ(f.backend.handOvers, f.backend.takeBacks);
+}
+
+TEST(HostShell, InterruptsDuringACommandDoNotReachTheReader) {
+  HostFixture f;
+  f.host.shell("kill -INT $PPID; kill -QUIT $PPID; echo alive > alive.txt");
+  EXPECT_EQ(f.dir.read("alive.txt"), "alive\n");
+  struct sigaction now {};
+  sigaction(SIGINT, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL) << "the handler is restored afterwards";
+}
+
+}  // namespace
