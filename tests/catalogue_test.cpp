@@ -13,7 +13,7 @@ using namespace support::key;
 using support::Flow;
 
 std::string issueName(int number) {
-  char name[16];
+  char name[24];
   std::snprintf(name, sizeof name, "PELLIWAX.%03d", number);
   return name;
 }

@@ -6,15 +6,15 @@
 namespace console {
 
 void HeadlessBackend::type(std::string_view text) {
-  for (char ch : text) script_.push_back(KeyCode::character(static_cast<std::uint8_t>(ch)));
+  for (char ch : text) pushKey(KeyCode::character(static_cast<std::uint8_t>(ch)));
 }
 
 std::optional<KeyCode> HeadlessBackend::nextKey() {
   while (!script_.empty()) {
-    auto step = std::move(script_.front());
+    Step step = std::move(script_.front());
     script_.pop_front();
-    if (auto* key = std::get_if<KeyCode>(&step)) return *key;
-    std::get<std::function<void()>>(step)();
+    if (!step.action) return step.key;
+    step.action();
   }
   return std::nullopt;
 }

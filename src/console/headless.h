@@ -8,7 +8,6 @@
 #include <deque>
 #include <functional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "console/console.h"
@@ -18,12 +17,14 @@ namespace console {
 class HeadlessBackend : public Backend {
  public:
   HeadlessBackend() = default;
-  explicit HeadlessBackend(const std::vector<KeyCode>& keys) : script_(keys.begin(), keys.end()) {}
+  explicit HeadlessBackend(const std::vector<KeyCode>& keys) {
+    for (KeyCode key : keys) pushKey(key);
+  }
 
-  void pushKey(KeyCode key) { script_.push_back(key); }
+  void pushKey(KeyCode key) { script_.push_back(Step{key, {}}); }
   // A step of the script that runs when the program next asks for a key, before that key is
   // taken: a test looks at the screen or changes the world in the middle of a flow.
-  void pushAction(std::function<void()> action) { script_.push_back(std::move(action)); }
+  void pushAction(std::function<void()> action) { script_.push_back(Step{KeyCode{}, std::move(action)}); }
   // Plain characters of `text`, one key each.
   void type(std::string_view text);
   std::size_t keysLeft() const { return script_.size(); }
@@ -55,7 +56,12 @@ class HeadlessBackend : public Backend {
  private:
   std::optional<KeyCode> nextKey();
 
-  std::deque<std::variant<KeyCode, std::function<void()>>> script_;
+  // A step is a key, or an action when `action` is set.
+  struct Step {
+    KeyCode key;
+    std::function<void()> action;
+  };
+  std::deque<Step> script_;
 };
 
 }  // namespace console
