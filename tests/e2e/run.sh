@@ -95,5 +95,78 @@ if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
   fi
 fi
 
+# 3. The DOS shell: the reader's screen stays as the backdrop, the shell runs below the hint, and
+# EXIT brings the list back exactly.
+if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
+  start_shell "$coll"
+  keys "clear; $pxread; echo status=\$?" Enter
+  if wait_for 'PELLIWAX\.' 50; then
+    keys Down
+    sleep 0.2
+    before=$(tm capture-pane -p -e)
+    keys d
+    if wait_for '^Type EXIT to return to Pelliwax Reader\.' 30; then
+      pass "shell: hint on row 1"
+      keys "echo inside-\$((6*7))" Enter
+      wait_for '^inside-42' 30 && pass "shell: commands run, with echo" || fail "shell: command output missing: $(screen)"
+      keys "exit" Enter
+      if wait_for 'Pelliwax Reader v1.40' 30; then
+        sleep 0.3
+        after=$(tm capture-pane -p -e)
+        [ "$before" = "$after" ] && pass "shell: screen restored exactly (characters and colours)" \
+          || fail "shell: screen differs after EXIT: $(screen)"
+        keys Down
+        sleep 0.3
+        tm capture-pane -p -e | sed -n 6p | grep -q $'\e\\[[0-9;]*44m' && pass "shell: keys work after the return" \
+          || fail "shell: bar did not move after the return"
+      else
+        fail "shell: the reader did not come back: $(screen)"
+      fi
+    else
+      fail "shell: no hint: $(screen)"
+    fi
+    keys Escape
+    wait_for '^status=0' 30 || fail "shell: reader did not end"
+  else
+    fail "shell: issue list not shown: $(screen)"
+  fi
+
+  # 4. SIGTERM while full screen: the terminal is given back sane.
+  start_shell "$coll"
+  keys "clear; $pxread; echo status=\$?" Enter
+  if wait_for 'PELLIWAX\.' 50; then
+    shellpid=$(tm display-message -p '#{pane_pid}')
+    readerpid=$(pgrep -P "$shellpid" | head -n 1)
+    kill -TERM "$readerpid"
+    if wait_for 'status=143' 30; then
+      pass "SIGTERM: reader ended with status 143"
+      keys "stty -a | tr ' ' '\n' | grep -x -e icanon -e echo | tr '\n' ' '; echo :modes" Enter
+      wait_for 'icanon echo :modes' 30 && pass "SIGTERM: terminal back in canonical mode with echo" \
+        || fail "SIGTERM: terminal modes not restored: $(screen)"
+      screen | grep -q 'PELLIWAX\.' && fail "SIGTERM: the alternate screen was not left" \
+        || pass "SIGTERM: normal screen back"
+    else
+      fail "SIGTERM: no status 143: $(screen)"
+    fi
+  else
+    fail "SIGTERM: issue list not shown"
+  fi
+fi
+
+# 5. A fatal error stays readable on the terminal's normal screen and the status is not 0.
+bad="$work/bad"
+mkdir -p "$bad"
+printf 'PATH=Q:\\ISSUES\r\n' > "$bad/PXREAD.CFG"
+start_shell "$bad"
+keys "$pxread; echo status=\$?" Enter
+if wait_for '^Hit any key to return to system' 30; then
+  screen | grep -qE '^Error 68 occurred in module PXREAD at address [0-9A-F]{4}:[0-9A-F]{4}$' \
+    && pass "fatal: report printed" || fail "fatal: report text: $(screen)"
+  keys x
+  wait_for '^status=[1-9]' 30 && pass "fatal: non-zero status after a key" || fail "fatal: status: $(screen)"
+else
+  fail "fatal: no report: $(screen)"
+fi
+
 [ "$failures" -eq 0 ] && echo "all end-to-end tests passed"
 exit $((failures > 0))
