@@ -234,3 +234,72 @@ TEST(OpenIssue, AFileThatVanishedIsReportedAndTheListStaysUsable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped sample collection, indexed through the whole reader: each issue's catalogue title
+// and its article table as samples/CONTENTS.md lists them.
+struct SampleIssue {
+  const char* file;
+  const char* title;
+  std::vector<Expected> entries;
+  int sentinel;
+};
+
+TEST(SampleCollection, IndexesAsDocumented) {
+  const SampleIssue issues[] = {
+      {"PELLIWAX.087",
+       "Pelliwax Issue 87",
+       {{"From the Editor's Bench", "-", 9, 0},
+        {"Sixteen Channels on a Budget", "Kestrel Vane", 32, 0},
+        {"Reviews", "-", 0, 0},
+        {"The Quernstone 386 Kit", "Pip Castellane", 81, 0},
+        {"Short Takes", "", 108, 0},
+        {"Closing Notes", "-", 120, 0}},
+       128},
+      {"PELLIWAX.088",
+       "Pelliwax Issue 88",
+       {{"News from the Wires", "-", 8, 0},
+        {"Reviews", "-", 0, 0},
+        {"Five Trackers, One Weekend", "Odo Ferrand", 26, 0},
+        {"Tracker Scorecard", "Odo Ferrand", 58, 1},
+        {"Files Arriving This Month", "", 79, 0},
+        {"Letters to the Bench", "", 99, 0},
+        {"Overheard on the Node", "", 127, 2}},
+       147},
+      {"PELLIWAX.092",
+       "Pelliwax Issue 92",
+       {{"Modem Tuning for the Impatient", "Bram Ollendorf", 11, 0},
+        {"Chip Corner", "Tamsin Roke", 47, 1},
+        {"Pattern Notation Primer", "", 71, 1},
+        {"Club Notices", "-", 0, 0},
+        {"Meeting Dates", "Marit Quillon", 96, 0}},
+       109},
+      {"PELLIWAX.101",
+       "Pelliwax Issue 101",
+       {{"Editorial", "-", 8, 0}, {"The Great Board List, Autumn Edition", "Tamsin Roke", 20, 0}, {"Swap Shop", "", 380, 0}},
+       392},
+      {"PELLIWAX.150",
+       "Pelliwax Issue 150",
+       {{"Looking Back", "Marit Quillon", 10, 0},
+        {"Twenty Questions for a Sysop", "Pip Castellane", 31, 0},
+        {"Raw Mailer Log", "the sysop on duty", 52, 2}},
+       65},
+  };
+  Flow f;
+  for (const SampleIssue& s : issues) f.dir.write(s.file, support::readSample(s.file));
+  f.dir.write("PELLIWAX.050", support::readSample("PELLIWAX.050"));
+  f.run();
+  ASSERT_EQ(f.reader.catalogue.entryCount, 7) << "PELLIWAX.050 is passed over in search path 1";
+  for (int k = 3; k <= 7; ++k) {
+    const SampleIssue& s = issues[k - 3];
+    SCOPED_TRACE(s.file);
+    EXPECT_EQ(f.reader.catalogue.entries[k].path, std::string(".\\") + s.file);
+    EXPECT_EQ(f.reader.catalogue.entries[k].title, s.title);
+    issue::indexIssue(f.reader, k);
+    f.host.closeInput();
+    expectEntries(f.reader.articles, s.entries, s.sentinel);
+  }
+}
+
+}  // namespace

@@ -4,6 +4,9 @@
 #include "support/harness.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 
 #include "driver/driver.h"
 
@@ -26,6 +29,13 @@ std::string attributeRuns(const console::Page& page, int row) {
     start = c;
   }
   return out;
+}
+
+std::string readSample(std::string_view name) {
+  std::string path = std::string(PXREAD_SAMPLES_DIR) + "/" + std::string(name);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read sample " + path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string dump(const console::Page& page) {

@@ -43,6 +43,9 @@ std::string trimmedRow(const console::Page& page, int row);
 // The attributes of a row as runs, "1-8:07 9-22:17 23-80:07": columns, then the attribute in hex.
 std::string attributeRuns(const console::Page& page, int row);
 
+// The bytes of a file of the shipped sample collection.
+std::string readSample(std::string_view name);
+
 // The whole page as 25 lines of text, trailing blanks removed, for failure messages.
 std::string dump(const console::Page& page);
 
