@@ -11,6 +11,7 @@
 #include "driver/frame.h"
 #include "driver/key_rules.h"
 #include "external/external.h"
+#include "external/screen_keys.h"
 
 namespace articles {
 
@@ -129,19 +130,6 @@ Outcome moveTo(Reader& r, int e, bool pageKey) {
   return std::nullopt;
 }
 
-Outcome searchPrompt(Reader&) { return Next::SearchPrompt; }
-
-Outcome continueSearch(Reader& r) {
-  r.search.searchIssue = r.currentIssue;
-  r.search.nextArticle = r.currentArticle + 1;
-  return Next::OpenIssueEntry;
-}
-
-Outcome shell(Reader& r) {
-  external::dosShell(r);
-  return std::nullopt;
-}
-
 Outcome up(Reader& r) { return moveTo(r, skipUpwards(r, r.cursor - 1), false); }
 Outcome down(Reader& r) { return moveTo(r, skipDownwards(r, r.cursor + 1), false); }
 Outcome pageUp(Reader& r) { return moveTo(r, skipUpwards(r, std::max(r.cursor - driver::kListRows, 1)), true); }
@@ -160,7 +148,6 @@ Outcome leave(Reader& r) {
   return Next::IssueSelect;
 }
 
-bool searchToContinue(const Reader& r) { return r.search.nextArticle != 0; }
 bool notFirst(const Reader& r) { return r.cursor > 1; }
 bool notLast(const Reader& r) { return r.cursor < r.articles.articleCount; }
 bool notFirstPage(const Reader& r) { return r.articlePage > 0; }
@@ -170,9 +157,9 @@ bool laterEntries(const Reader& r) {
 
 // The key tests after the music keys, in the order the screen makes them. There is no Home or End.
 const KeyRule kKeyRules[] = {
-    {KeyCode::character('S'), always, searchPrompt},
-    {KeyCode::character('A'), searchToContinue, continueSearch},
-    {KeyCode::character('D'), always, shell},
+    {KeyCode::character('S'), always, external::searchPrompt},
+    {KeyCode::character('A'), external::searchToContinue, external::continueSearch},
+    {KeyCode::character('D'), always, external::shellKey},
     {KeyCode::extended(console::scan::kUp), notFirst, up},
     {KeyCode::extended(console::scan::kDown), notLast, down},
     {KeyCode::extended(console::scan::kPgUp), notFirstPage, pageUp},

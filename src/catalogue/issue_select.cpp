@@ -12,6 +12,7 @@
 #include "driver/key_rules.h"
 #include "driver/text.h"
 #include "external/external.h"
+#include "external/screen_keys.h"
 
 namespace catalogue {
 
@@ -77,19 +78,6 @@ void drawBar(Reader& r, int background) {
 }
 
 
-Outcome searchPrompt(Reader&) { return Next::SearchPrompt; }
-
-Outcome continueSearch(Reader& r) {
-  r.search.searchIssue = r.currentIssue;
-  r.search.nextArticle = r.currentArticle + 1;
-  return Next::OpenIssueEntry;
-}
-
-Outcome shell(Reader& r) {
-  external::dosShell(r);
-  return std::nullopt;
-}
-
 Outcome home(Reader& r) {
   r.cursor = driver::firstEntryOfPage(r.issuePage);
   return std::nullopt;
@@ -138,7 +126,6 @@ Outcome leave(Reader& r) {
   return Next::Exit;
 }
 
-bool searchToContinue(const Reader& r) { return r.search.nextArticle != 0; }
 bool notFirst(const Reader& r) { return r.cursor > 1; }
 bool notLast(const Reader& r) { return r.cursor < r.catalogue.entryCount; }
 bool notFirstPage(const Reader& r) { return r.issuePage > 0; }
@@ -146,9 +133,9 @@ bool laterEntries(const Reader& r) { return lastEntryOfPage(r) < r.catalogue.ent
 
 // The key tests after the music keys, in the order the screen makes them.
 const KeyRule kKeyRules[] = {
-    {KeyCode::character('S'), always, searchPrompt},
-    {KeyCode::character('A'), searchToContinue, continueSearch},
-    {KeyCode::character('D'), always, shell},
+    {KeyCode::character('S'), always, external::searchPrompt},
+    {KeyCode::character('A'), external::searchToContinue, external::continueSearch},
+    {KeyCode::character('D'), always, external::shellKey},
     {KeyCode::extended(console::scan::kHome), always, home},
     {KeyCode::extended(console::scan::kEnd), always, end},
     {KeyCode::extended(console::scan::kUp), notFirst, up},
