@@ -131,6 +131,30 @@ if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
     fail "shell: issue list not shown: $(screen)"
   fi
 
+  # A terminal smaller than 80 x 25 shows the request to enlarge it; growing it back repaints the
+  # screen from the model, and keys typed meanwhile are not taken.
+  start_shell "$coll"
+  keys "clear; $pxread; echo status=\$?" Enter
+  if wait_for 'PELLIWAX\.' 50; then
+    tm resize-window -x 70 -y 20
+    wait_for 'Please enlarge the terminal to 80 x 25' 30 && pass "resize: request shown when too small" \
+      || fail "resize: no request: $(screen)"
+    keys Down
+    sleep 0.3
+    tm resize-window -x 80 -y 25
+    if wait_for 'Pelliwax Reader v1.40' 30 && wait_for 'PELLIWAX\.087' 30; then
+      pass "resize: list repainted"
+      tm capture-pane -p -e | sed -n 3p | grep -q $'\e\\[[0-9;]*44m' && pass "resize: bar still on row 3" \
+        || fail "resize: bar moved by a key typed while too small"
+    else
+      fail "resize: not repainted: $(screen)"
+    fi
+    keys Escape
+    wait_for '^status=0' 30 || fail "resize: reader did not end"
+  else
+    fail "resize: issue list not shown"
+  fi
+
   # 4. SIGTERM while full screen: the terminal is given back sane.
   start_shell "$coll"
   keys "clear; $pxread; echo status=\$?" Enter
