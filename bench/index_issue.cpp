@@ -40,12 +40,13 @@ struct Bench {
 
 void readWhole(benchmark::State& state, const std::string& directory, const IssueFile& file) {
   Bench b(directory);
+  host::Host& host = b.host;  // through the interface, as the driver reads
   std::string line;
   std::size_t lines = 0;
   for (auto _ : state) {
-    b.host.openInput(file.name);
-    while (b.host.readLine(line)) ++lines;
-    b.host.closeInput();
+    host.openInput(file.name);
+    while (host.readLine(line)) ++lines;
+    host.closeInput();
     benchmark::DoNotOptimize(lines);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes));

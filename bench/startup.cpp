@@ -57,10 +57,11 @@ void discover(benchmark::State& state, const std::string& directory) {
 void readAll(benchmark::State& state, const std::string& directory) {
   console::HeadlessBackend backend;
   console::Console console(backend);
-  host::PosixHost host(console, directory);
+  host::PosixHost posixHost(console, directory);
+  host::Host& host = posixHost;  // through the interface, as discovery reads
   std::string line;
   std::size_t lines = 0;
-  const std::uint64_t before = host.bytesRead();
+  const std::uint64_t before = posixHost.bytesRead();
   for (auto _ : state) {
     for (int n = kFirstIssue; n <= kLastIssue; ++n) {
       host.openInput(issueName(n));
@@ -69,7 +70,7 @@ void readAll(benchmark::State& state, const std::string& directory) {
     }
     benchmark::DoNotOptimize(lines);
   }
-  const double bytes = static_cast<double>(host.bytesRead() - before) / static_cast<double>(state.iterations());
+  const double bytes = static_cast<double>(posixHost.bytesRead() - before) / static_cast<double>(state.iterations());
   state.counters["issues"] = kLastIssue - kFirstIssue + 1;
   state.counters["bytes_per_run"] = bytes;
 }

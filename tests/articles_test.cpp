@@ -174,6 +174,30 @@ TEST(ArticleSelect, EscClosesTheIssueAndTheBarStandsOnIt) {
   EXPECT_EQ(f.reader.currentArticle, 0);
 }
 
+TEST(ArticleSelect, TheLastPageOfAFullTableShowsBlankRowsPastItsEnd) {
+  Flow f;
+  openIssue(f, issueFrom(std::string(100, 'A')));
+  f.keys({kPgDn, kPgDn, kPgDn, kPgDn});
+  f.run();
+  EXPECT_EQ(f.reader.articlePage, 4);
+  EXPECT_EQ(f.row(3), "   E85" + std::string(48, ' ') + "W85");
+  EXPECT_EQ(f.row(18), "   E100" + std::string(47, ' ') + "W100");
+  for (int r = 19; r <= 23; ++r) EXPECT_EQ(f.row(r), "") << r;
+  EXPECT_EQ(f.reader.cursor, 85);
+}
+
+TEST(ArticleSelect, SearchKeyLeavesNoIssueFileOpen) {
+  Flow f;
+  f.dir.write("PELLIWAX.087", issueFrom("AA"));
+  f.dir.write("PELLIWAX.088", issueFrom("AAA"));
+  f.keys({kDown, kEnter, ch('s')});
+  f.then([&] { EXPECT_FALSE(f.host.inputOpen()) << "no issue file is open on the issue list"; });
+  f.keys({kDown, kEnter});
+  f.run();
+  EXPECT_EQ(f.row(24), "") << "no error on opening the next issue";
+  EXPECT_EQ(f.reader.articles.articleCount, 3);
+}
+
 TEST(ArticleSelect, LongIssueTitleStartsAtColumnOne) {
   Flow f;
   std::string title(85, 'T');

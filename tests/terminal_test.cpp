@@ -142,6 +142,9 @@ TEST(TerminalMap, KeyDecoding) {
       {curses_key::kBackspace, true, chr(8)}, {13, false, chr(13)},
       {10, false, chr(13)},                   {27, false, chr(27)},
       {127, false, chr(8)},                   {8, false, chr(8)},
+      {curses_key::kKeypadA1, true, ext(71)}, {curses_key::kKeypadA3, true, ext(73)},
+      {curses_key::kKeypadC1, true, ext(79)}, {curses_key::kKeypadC3, true, ext(81)},
+      {curses_key::kFind, true, ext(71)},     {curses_key::kSelect, true, ext(79)},
       {'a', false, chr('a')},                 {'Z', false, chr('Z')},
       {' ', false, chr(' ')},                 {0xE9, false, chr(0x82)},  // é
       {0x2500, false, chr(0xC4)},             {0x263A, false, chr(0x01)},

@@ -31,7 +31,11 @@ constexpr int kArticleColumn = 4;
 constexpr int kAuthorColumn = 55;
 constexpr int kBarEndColumn = 54;
 
-const driver::ArticleEntry& entry(const Reader& r, int e) { return r.articles.entries[e]; }
+// Entry `e` of the table; the last page can run past the table's end, and those rows are blank.
+const driver::ArticleEntry& entry(const Reader& r, int e) {
+  static const driver::ArticleEntry kBlank{};
+  return e <= driver::ArticleTable::kLastEntry ? r.articles.entries[e] : kBlank;
+}
 bool isSection(const Reader& r, int e) { return entry(r, e).author == "-"; }
 bool hasBody(const Reader& r, int e) { return entry(r, e).startLine != 0; }
 std::string_view shownTitle(const Reader& r, int e) {

@@ -40,6 +40,9 @@ static_assert(curses_key::kBackspace == KEY_BACKSPACE && curses_key::kEnter == K
 static_assert(curses_key::kF0 == KEY_F0 && curses_key::kF0 + 5 == KEY_F(5));
 static_assert(curses_key::kPageDown == KEY_NPAGE && curses_key::kPageUp == KEY_PPAGE);
 static_assert(curses_key::kResize == KEY_RESIZE);
+static_assert(curses_key::kKeypadA1 == KEY_A1 && curses_key::kKeypadA3 == KEY_A3);
+static_assert(curses_key::kKeypadC1 == KEY_C1 && curses_key::kKeypadC3 == KEY_C3);
+static_assert(curses_key::kFind == KEY_FIND && curses_key::kSelect == KEY_SELECT);
 
 namespace {
 

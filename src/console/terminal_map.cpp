@@ -20,7 +20,7 @@ struct FunctionKey {
   KeyCode key;
 };
 
-constexpr std::array<FunctionKey, 13> kFunctionKeys = {{
+constexpr std::array<FunctionKey, 19> kFunctionKeys = {{
     {curses_key::kF0 + 1, KeyCode{0, scan::kF1}},
     {curses_key::kF0 + 2, KeyCode{0, scan::kF1 + 1}},
     {curses_key::kF0 + 3, KeyCode{0, scan::kF1 + 2}},
@@ -34,6 +34,12 @@ constexpr std::array<FunctionKey, 13> kFunctionKeys = {{
     {curses_key::kPageDown, KeyCode{0, scan::kPgDn}},
     {curses_key::kEnter, KeyCode{kEnter, 0}},
     {curses_key::kBackspace, KeyCode{kBackspace, 0}},
+    {curses_key::kKeypadA1, KeyCode{0, scan::kHome}},
+    {curses_key::kKeypadA3, KeyCode{0, scan::kPgUp}},
+    {curses_key::kKeypadC1, KeyCode{0, scan::kEnd}},
+    {curses_key::kKeypadC3, KeyCode{0, scan::kPgDn}},
+    {curses_key::kFind, KeyCode{0, scan::kHome}},
+    {curses_key::kSelect, KeyCode{0, scan::kEnd}},
 }};
 
 // Control characters that are keys; the rest of 0 to 31 are dropped. Terminals send DEL or

@@ -50,6 +50,14 @@ inline constexpr int kPageUp = 0523;
 inline constexpr int kEnter = 0527;
 inline constexpr int kEnd = 0550;
 inline constexpr int kResize = 0632;
+// The keypad's corners and the VT220 Find/Select keys, which some terminals send for Home,
+// PgUp, End and PgDn.
+inline constexpr int kKeypadA1 = 0534;
+inline constexpr int kKeypadA3 = 0535;
+inline constexpr int kKeypadC1 = 0537;
+inline constexpr int kKeypadC3 = 0540;
+inline constexpr int kFind = 0552;
+inline constexpr int kSelect = 0601;
 }  // namespace curses_key
 
 // The reader's key for what get_wch returned: `value` with `isFunctionKey` when the call said

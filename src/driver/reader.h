@@ -70,7 +70,8 @@ struct ArticleEntry {
 // Entries 1 to articleCount are the headings of the open issue; the entry after the last is the
 // end sentinel (entry 101 when all 100 are used). Entry 0 is the Introduction.
 struct ArticleTable {
-  Table<ArticleEntry, kMaxArticles + 1> entries;
+  static constexpr int kLastEntry = kMaxArticles + 1;
+  Table<ArticleEntry, kLastEntry> entries;
   int articleCount = 0;
 };
 

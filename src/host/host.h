@@ -11,15 +11,13 @@
 
 namespace host {
 
-// Longest command line the interpreter accepts; longer lines are cut to this length.
-inline constexpr std::size_t kMaxCommandLine = 124;
-
 class Host {
  public:
   virtual ~Host() = default;
 
   // Runs `commandLine` through the command interpreter and waits for it. An empty line or
-  // "COMMAND" starts an interactive interpreter that returns when the user leaves it.
+  // "COMMAND" starts an interactive interpreter that returns when the user leaves it. Lines run in
+  // full, however long: the POSIX interpreter has no 124-character limit.
   virtual void shell(const std::string& commandLine) = 0;
 
   // Bare name of the first ordinary file matching the DOS `pattern`, or "" when none does.
