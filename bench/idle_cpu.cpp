@@ -4,8 +4,8 @@
  * has been drawn and the output has gone quiet, the child's CPU time and its context switches (each
  * one a wake-up or a preemption) are sampled from /proc over a window, and then Esc ends it.
  *
- * Usage: bench_idle [path-to-pxread [seconds]]. The default binary is ../src/pxread beside this
- * program's directory; the default window is 10 seconds. The master side is drained all the while
+ * Usage: bench_idle [path-to-pxread [seconds]]. The default binary (also for "") is ../src/pxread
+ * beside this program's directory; the default window is 10 seconds. The master side is drained all the while
  * so that the child never blocks on its output. Figures are printed, never judged.
  */
 #include <poll.h>
@@ -32,6 +32,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kReadyText = "Pelliwax Reader v1.40";
+constexpr const char* kIssueText = "Pelliwax Issue 10";
 constexpr auto kQuietTime = std::chrono::milliseconds(1000);
 constexpr auto kStartLimit = std::chrono::seconds(20);
 constexpr auto kExitLimit = std::chrono::seconds(5);
@@ -44,11 +45,19 @@ class Drain {
 
   // Reads what is there, waiting at most `timeout` for the first byte.
   void pump(std::chrono::milliseconds timeout) {
+    if (closed_) {
+      std::this_thread::sleep_for(timeout);
+      return;
+    }
     pollfd p{master_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return;
     char buffer[8192];
     const ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n <= 0) return;
+    // EIO once the child has closed its side: nothing more will come.
+    if (n <= 0) {
+      closed_ = true;
+      return;
+    }
     text_.append(buffer, static_cast<std::size_t>(n));
     bytes_ += n;
     lastOutput_ = Clock::now();
@@ -60,6 +69,14 @@ class Drain {
   }
 
   bool holds(const char* text) const { return text_.find(text) != std::string::npos; }
+  bool closed() const { return closed_; }
+  // The output so far with control characters shown as "."; for a report when start-up fails.
+  std::string printable() const {
+    std::string shown = text_;
+    for (char& c : shown)
+      if (static_cast<unsigned char>(c) < 32 && c != '\n') c = '.';
+    return shown;
+  }
   Clock::duration quietFor() const { return Clock::now() - lastOutput_; }
   long bytes() const { return bytes_; }
 
@@ -67,6 +84,7 @@ class Drain {
   int master_;
   std::string text_;
   long bytes_ = 0;
+  bool closed_ = false;
   Clock::time_point lastOutput_ = Clock::now();
 };
 
@@ -129,7 +147,8 @@ std::string defaultBinary() {
 void writeIssues(const support::TempDir& dir) {
   for (int n = 101; n <= 104; ++n) {
     const std::string title = "Pelliwax Issue " + std::to_string(n) + "    " + std::to_string(n - 100) + " May 2003";
-    dir.write("PELLIWAX." + std::to_string(n), bench::SyntheticIssue(static_cast<std::uint32_t>(n)).make(30'000, title));
+    dir.write("PELLIWAX." + std::to_string(n),
+              bench::SyntheticIssue(static_cast<std::uint32_t>(n)).make(30'000, title));
   }
 }
 
@@ -167,7 +186,8 @@ void report(const Sample& before, const Sample& after, long outputBytes) {
   const double cpu = after.cpuSeconds - before.cpuSeconds;
   const double scheduled = after.scheduledSeconds - before.scheduledSeconds;
   const long switches = after.switches - before.switches;
-  std::printf("idle window: %.2f s\n", seconds);
+  std::printf("idle window: %.2f s (the process so far: %.3f s of CPU, %ld context switches)\n", seconds,
+              before.scheduledSeconds, before.switches);
   std::printf("  cpu (utime+stime):      %.4f s = %.3f %% of one core\n", cpu, 100.0 * cpu / seconds);
   std::printf("  cpu (schedstat):        %.6f s = %.4f %% of one core\n", scheduled, 100.0 * scheduled / seconds);
   std::printf("  context switches:       %ld = %.2f wake-ups per second\n", switches,
@@ -178,7 +198,11 @@ void report(const Sample& before, const Sample& after, long outputBytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string binary = argc > 1 ? argv[1] : defaultBinary();
+  // Absolute, since the child changes to the temporary directory before it starts the binary.
+  const std::string binary =
+      std::filesystem::absolute(argc > 1 && *argv[1] != '\0' ? std::string(argv[1]) : defaultBinary())
+          .lexically_normal()
+          .string();
   const double seconds = argc > 2 ? std::atof(argv[2]) : kDefaultSeconds;
   if (access(binary.c_str(), X_OK) != 0) {
     std::fprintf(stderr, "bench_idle: cannot run %s\n", binary.c_str());
@@ -201,16 +225,18 @@ int main(int argc, char** argv) {
   Drain drain(master);
   const auto startLimit = Clock::now() + kStartLimit;
   const auto started = Clock::now();
-  while (!(drain.holds(kReadyText) && drain.quietFor() >= kQuietTime) && Clock::now() < startLimit)
+  while (!(drain.holds(kReadyText) && drain.quietFor() >= kQuietTime) && !drain.closed() && Clock::now() < startLimit)
     drain.pump(std::chrono::milliseconds(50));
-  if (!drain.holds(kReadyText)) {
-    std::fprintf(stderr, "bench_idle: \"%s\" never appeared\n", kReadyText);
+  if (!drain.holds(kReadyText) || drain.closed()) {
+    std::fprintf(stderr, "bench_idle: \"%s\" never appeared on a live terminal; the output was:\n%s\n", kReadyText,
+                 drain.printable().c_str());
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     return 1;
   }
-  std::printf("pxread: %s\nstart-up to a quiet issue list: %.2f s (%ld bytes drawn)\n", binary.c_str(),
-              std::chrono::duration<double>(Clock::now() - started).count(), drain.bytes());
+  std::printf("pxread: %s\nstart-up to a quiet issue list: %.2f s (%ld bytes drawn, issue titles %s)\n", binary.c_str(),
+              std::chrono::duration<double>(Clock::now() - started).count(), drain.bytes(),
+              drain.holds(kIssueText) ? "seen" : "not seen");
 
   const long drawn = drain.bytes();
   const Sample before = sample(pid);

@@ -96,9 +96,10 @@ void printSummary(const bench::RatioReporter& reporter, const std::vector<IssueF
     const double read = reporter.seconds("read/" + file.label);
     const double index = reporter.seconds("index/" + file.label);
     const double memory = reporter.seconds("index_in_memory/" + file.label);
-    std::printf("  %-6s %8zu bytes  read %9.1f us  index %9.1f us  in memory %9.1f us"
-                "  ratio index/read %.3f  in_memory/read %.3f\n",
-                file.label.c_str(), file.bytes, read * 1e6, index * 1e6, memory * 1e6, index / read, memory / read);
+    std::printf(
+        "  %-6s %8zu bytes  read %9.1f us  index %9.1f us  in memory %9.1f us"
+        "  ratio index/read %.3f  in_memory/read %.3f\n",
+        file.label.c_str(), file.bytes, read * 1e6, index * 1e6, memory * 1e6, index / read, memory / read);
   }
 }
 
@@ -127,15 +128,15 @@ int main(int argc, char** argv) {
   for (std::size_t k = 0; k < files.size(); ++k) {
     const IssueFile& file = files[k];
     const std::vector<std::string>& lines = inMemory[k];
-    benchmark::RegisterBenchmark(("read/" + file.label).c_str(),
-                                 [&](benchmark::State& s) { readWhole(s, dir.path(), file); })
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("index/" + file.label).c_str(),
-                                 [&](benchmark::State& s) { indexThroughDriver(s, dir.path(), file); })
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("index_in_memory/" + file.label).c_str(),
-                                 [&](benchmark::State& s) { indexFromMemory(s, lines, file.bytes); })
-        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("read/" + file.label).c_str(), [&](benchmark::State& s) {
+      readWhole(s, dir.path(), file);
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("index/" + file.label).c_str(), [&](benchmark::State& s) {
+      indexThroughDriver(s, dir.path(), file);
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("index_in_memory/" + file.label).c_str(), [&](benchmark::State& s) {
+      indexFromMemory(s, lines, file.bytes);
+    })->Unit(benchmark::kMicrosecond);
   }
 
   bench::RatioReporter reporter;

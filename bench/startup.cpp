@@ -96,10 +96,12 @@ int main(int argc, char** argv) {
 
   support::TempDir dir;
   writeIssues(dir);
-  benchmark::RegisterBenchmark("read_all_whole", [&](benchmark::State& s) { readAll(s, dir.path()); })
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("discover", [&](benchmark::State& s) { discover(s, dir.path()); })
-      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("read_all_whole", [&](benchmark::State& s) {
+    readAll(s, dir.path());
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("discover", [&](benchmark::State& s) {
+    discover(s, dir.path());
+  })->Unit(benchmark::kMillisecond);
 
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

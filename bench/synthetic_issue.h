@@ -53,11 +53,11 @@ class SyntheticIssue {
 
  private:
   static constexpr std::array<std::string_view, 48> kWords = {
-      "the",    "modem",   "board",  "of",      "a",       "tracker", "sample", "disk",   "and",      "to",
-      "in",     "members", "club",   "sysop",   "music",   "line",    "baud",   "file",   "we",       "it",
-      "screen", "program", "issue",  "library", "meeting", "on",      "with",   "every",  "channel",  "is",
-      "was",    "night",   "editor", "letter",  "mail",    "node",    "copy",   "old",    "new",      "for",
-      "that",   "column",  "text",   "pattern", "bulletin", "upload", "by",     "keyboard"};
+      "the",    "modem",   "board",  "of",      "a",        "tracker", "sample", "disk",    "and",     "to",
+      "in",     "members", "club",   "sysop",   "music",    "line",    "baud",   "file",    "we",      "it",
+      "screen", "program", "issue",  "library", "meeting",  "on",      "with",   "every",   "channel", "is",
+      "was",    "night",   "editor", "letter",  "mail",     "node",    "copy",   "old",     "new",     "for",
+      "that",   "column",  "text",   "pattern", "bulletin", "upload",  "by",     "keyboard"};
   static constexpr std::array<std::string_view, 6> kNotHeadings = {
       "--- cut here ---",
       "================================================================================",

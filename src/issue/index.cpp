@@ -53,12 +53,19 @@ int kindOf(std::string_view line) {
   return 0;
 }
 
+void setEntry(driver::ArticleEntry& e, std::string_view title, std::string_view author, int startLine, int kind) {
+  e.title.assign(title);
+  e.author.assign(author);
+  e.startLine = startLine;
+  e.kind = kind;
+}
+
 }  // namespace
 
 Indexer::Indexer(driver::ArticleTable& table) : table_(table) {
   table_.articleCount = 0;
-  for (int k = 1; k <= driver::kMaxArticles; ++k) table_.entries[k] = driver::ArticleEntry{};
-  table_.entries[driver::kMaxArticles + 1] = driver::ArticleEntry{};
+  // Cleared in place, so the texts keep their storage from one issue to the next.
+  for (int k = 1; k <= driver::ArticleTable::kLastEntry; ++k) setEntry(table_.entries[k], {}, {}, 0, 0);
 }
 
 driver::ArticleEntry* Indexer::newEntry() {
@@ -67,38 +74,34 @@ driver::ArticleEntry* Indexer::newEntry() {
   return &latest();
 }
 
-void Indexer::addLine(std::string_view line) {
-  ++lineNumber_;
-  if (boxLinesLeft_ > 0)
-    takeBoxLine(line);
-  else
-    examine(line);
-}
-
 // The three lines after a boxed heading's rule: a line that is ignored, the title line, the
 // by-line. None of them is examined by the tests.
 void Indexer::takeBoxLine(std::string_view line) {
   --boxLinesLeft_;
-  if (boxLinesLeft_ == 1) latest().title = std::string(quotedTitle(line));
-  if (boxLinesLeft_ == 0) latest().author = line.size() > 4 ? std::string(line.substr(4)) : std::string();
+  if (boxLinesLeft_ == 1) latest().title.assign(quotedTitle(line));
+  if (boxLinesLeft_ == 0) latest().author.assign(line.size() > 4 ? line.substr(4) : std::string_view{});
 }
 
 void Indexer::examine(std::string_view line) {
+  runTests(line);
+  twoAfterLatest_ = latest().startLine + 2;
+}
+
+void Indexer::runTests(std::string_view line) {
   driver::ArticleEntry& last = latest();
   if (lineNumber_ == last.startLine + 2 && last.author == kSectionAuthor && contains(line, kNoBodyMark))
     last.startLine = 0;
   if (line.size() < 3 || (line[0] != '=' && line[0] != '-')) return;
 
   if (startsWith(line, "=-[") || startsWith(line, "==[")) {
-    if (driver::ArticleEntry* e = newEntry())
-      *e = driver::ArticleEntry{std::string(enclosed(line, 3, ']')), std::string(kSectionAuthor), lineNumber_, 0};
+    if (driver::ArticleEntry* e = newEntry()) setEntry(*e, enclosed(line, 3, ']'), kSectionAuthor, lineNumber_, 0);
     return;
   }
   // A rule two lines after the latest start line (the closing rule of a box) opens no box; the
   // start line is read after the test above, which may have just set it to 0.
   if (startsWith(line, kRule) && lineNumber_ != last.startLine + 2) {
     if (driver::ArticleEntry* e = newEntry()) {
-      *e = driver::ArticleEntry{"", "", lineNumber_ + 3, 0};
+      setEntry(*e, {}, {}, lineNumber_ + 3, 0);
       boxLinesLeft_ = 3;
       return;
     }
@@ -106,15 +109,14 @@ void Indexer::examine(std::string_view line) {
   if (isMarkerPiece(line) && (contains(line, "[") || contains(line, "("))) {
     driver::ArticleEntry* e = newEntry();
     if (!e) return;
-    *e = driver::ArticleEntry{"", "", lineNumber_, kindOf(line)};
     std::size_t open = line.find('[');
     if (open == std::string_view::npos) {
-      e->title = std::string(enclosed(line, line.find('(') + 1, ')'));
+      setEntry(*e, enclosed(line, line.find('(') + 1, ')'), {}, lineNumber_, kindOf(line));
       return;
     }
-    e->title = std::string(enclosed(line, open + 1, ']'));
     std::size_t second = line.find('[', open + 1);
-    if (second != std::string_view::npos) e->author = std::string(enclosed(line, second + 1, ']'));
+    std::string_view author = second == std::string_view::npos ? std::string_view{} : enclosed(line, second + 1, ']');
+    setEntry(*e, enclosed(line, open + 1, ']'), author, lineNumber_, kindOf(line));
   }
 }
 

@@ -16,20 +16,35 @@ namespace issue {
 class Indexer {
  public:
   explicit Indexer(driver::ArticleTable& table);
-  // Examines the next line of the file.
-  void addLine(std::string_view line);
+  // Examines the next line of the file. Inline, since nearly every line of an issue is prose that
+  // no test applies to: only a line that begins like a heading, or the line two after the latest
+  // start line (where a section without body is noticed), is examined.
+  void addLine(std::string_view line) {
+    ++lineNumber_;
+    if (boxLinesLeft_ > 0)
+      takeBoxLine(line);
+    else if (mayBeHeading(line) || lineNumber_ == twoAfterLatest_)
+      examine(line);
+  }
   // Stores the end sentinel after the last line.
   void finish();
 
  private:
   driver::ArticleEntry& latest() { return table_.entries[table_.articleCount]; }
   driver::ArticleEntry* newEntry();
+  // Every heading form begins with "=" or "-" and is at least three characters long.
+  static bool mayBeHeading(std::string_view line) {
+    return line.size() >= 3 && (line[0] == '=' || line[0] == '-');
+  }
+  // Runs the tests on `line`, then notes the line two after the latest start line anew.
   void examine(std::string_view line);
+  void runTests(std::string_view line);
   void takeBoxLine(std::string_view line);
 
   driver::ArticleTable& table_;
   int lineNumber_ = 0;
-  int boxLinesLeft_ = 0;  // lines still to take for the boxed heading being read
+  int boxLinesLeft_ = 0;    // lines still to take for the boxed heading being read
+  int twoAfterLatest_ = 2;  // the latest entry's start line + 2 (entry 0 starts at 0)
 };
 
 // Reads the issue file of `entry` into the article table, showing " Initializing..." on row 25.
