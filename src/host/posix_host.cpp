@@ -33,6 +33,9 @@ namespace error = console::error;
 using console::FatalError;
 
 constexpr std::size_t kInputChunk = 64 * 1024;
+// The first read of a file is small: discovery needs only the lines up to an issue's title line,
+// which stands near the top.
+constexpr std::size_t kFirstInputChunk = 4 * 1024;
 constexpr std::size_t kOutputChunk = 64 * 1024;
 constexpr char kCtrlZ = 26;
 constexpr const char* kDefaultInterpreter = "/bin/sh";
@@ -338,6 +341,7 @@ void PosixHost::openInput(const std::string& name) {
   inputName_ = name;
   inputPos_ = inputEnd_ = 0;
   inputEnded_ = false;
+  nextChunk_ = kFirstInputChunk;
 }
 
 // Reads the next chunk into the buffer; false when the file has nothing more. A Ctrl-Z ends the
@@ -347,8 +351,9 @@ bool PosixHost::fillInput() {
   if (inputEnded_) return false;
   ssize_t count = 0;
   do {
-    count = read(inputFd_, inputBuffer_.get(), kInputChunk);
+    count = read(inputFd_, inputBuffer_.get(), nextChunk_);
   } while (count < 0 && errno == EINTR);
+  nextChunk_ = kInputChunk;
   if (count < 0) throw FatalError(error::kDeviceIo, "read input", inputName_);
   if (count == 0) {
     inputEnded_ = true;

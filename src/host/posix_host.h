@@ -70,6 +70,7 @@ class PosixHost : public Host {
   std::unique_ptr<char[]> inputBuffer_;
   std::size_t inputPos_ = 0;
   std::size_t inputEnd_ = 0;
+  std::size_t nextChunk_ = 0;  // bytes the next read of the input file asks for
   bool inputEnded_ = false;  // end of file or a Ctrl-Z: nothing more is read
   std::uint64_t bytesRead_ = 0;
 

@@ -20,12 +20,23 @@ namespace {
 
 constexpr std::string_view kRule =
     "=-----------------------------------------------------------------------------=";
-constexpr std::string_view kMarkerPieces[] = {"=--", "--=", "-==", "==-", "=-=", "-=_", "=_-"};
 constexpr std::string_view kNoBodyMark = "=--";
 constexpr std::string_view kSectionAuthor = "-";
 
-bool startsWith(std::string_view line, std::string_view prefix) {
-  return line.substr(0, prefix.size()) == prefix;
+// The first three characters of a line as one number, so that a heading prefix is one compare.
+constexpr std::uint32_t prefixCode(std::string_view line) {
+  return static_cast<std::uint8_t>(line[0]) | static_cast<std::uint32_t>(static_cast<std::uint8_t>(line[1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(line[2])) << 16;
+}
+
+constexpr std::uint32_t kSectionPrefixes[] = {prefixCode("=-["), prefixCode("==[")};
+constexpr std::uint32_t kRulePrefix = prefixCode(kRule);
+constexpr std::uint32_t kMarkerPieces[] = {prefixCode("=--"), prefixCode("--="), prefixCode("-=="), prefixCode("==-"),
+                                           prefixCode("=-="), prefixCode("-=_"), prefixCode("=_-")};
+
+template <std::size_t N>
+bool isOneOf(std::uint32_t code, const std::uint32_t (&codes)[N]) {
+  return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
 }
 
 bool contains(std::string_view line, std::string_view text) { return line.find(text) != std::string_view::npos; }
@@ -40,11 +51,6 @@ std::string_view quotedTitle(std::string_view line) {
   std::size_t quote = line.find('"');
   if (quote == std::string_view::npos) return line;
   return enclosed(line, quote + 1, '"');
-}
-
-bool isMarkerPiece(std::string_view line) {
-  return std::any_of(std::begin(kMarkerPieces), std::end(kMarkerPieces),
-                     [&](std::string_view piece) { return startsWith(line, piece); });
 }
 
 int kindOf(std::string_view line) {
@@ -92,21 +98,22 @@ void Indexer::runTests(std::string_view line) {
   if (lineNumber_ == last.startLine + 2 && last.author == kSectionAuthor && contains(line, kNoBodyMark))
     last.startLine = 0;
   if (line.size() < 3 || (line[0] != '=' && line[0] != '-')) return;
+  std::uint32_t prefix = prefixCode(line);
 
-  if (startsWith(line, "=-[") || startsWith(line, "==[")) {
+  if (isOneOf(prefix, kSectionPrefixes)) {
     if (driver::ArticleEntry* e = newEntry()) setEntry(*e, enclosed(line, 3, ']'), kSectionAuthor, lineNumber_, 0);
     return;
   }
   // A rule two lines after the latest start line (the closing rule of a box) opens no box; the
   // start line is read after the test above, which may have just set it to 0.
-  if (startsWith(line, kRule) && lineNumber_ != last.startLine + 2) {
+  if (prefix == kRulePrefix && line.substr(0, kRule.size()) == kRule && lineNumber_ != last.startLine + 2) {
     if (driver::ArticleEntry* e = newEntry()) {
       setEntry(*e, {}, {}, lineNumber_ + 3, 0);
       boxLinesLeft_ = 3;
       return;
     }
   }
-  if (isMarkerPiece(line) && (contains(line, "[") || contains(line, "("))) {
+  if (isOneOf(prefix, kMarkerPieces) && (contains(line, "[") || contains(line, "("))) {
     driver::ArticleEntry* e = newEntry();
     if (!e) return;
     std::size_t open = line.find('[');
