@@ -102,10 +102,14 @@ TEST(ArticleSelect, SkipRulesAndPaging) {
       {"Down skips one bodiless entry", "A0A", downs(1), 3, 0, 0},
       {"two bodiless neighbours: the bar rests on the second", "A00A", downs(1), 3, 0, 0},
       {"Enter on a bodiless entry does nothing", "A00A", downs(1, {kEnter}), 3, 0, 0},
-      {"Up from below a bodiless first row shows the previous page", std::string(21, 'A') + "0" + std::string(8, 'A'),
-       {kPgDn, kUp}, 21, 0, 21},
-      {"Down from row 20 over a bodiless row 21 shows the next page",
-       std::string(20, 'A') + "0" + std::string(9, 'A'), downs(19, {kDown}), 22, 1, 22},
+      {"Up from below a bodiless first row shows the previous page",
+       std::string(21, 'A') + "0" + std::string(8, 'A'),
+       {kPgDn, kUp},
+       21,
+       0,
+       21},
+      {"Down from row 20 over a bodiless row 21 shows the next page", std::string(20, 'A') + "0" + std::string(9, 'A'),
+       downs(19, {kDown}), 22, 1, 22},
       {"Down within the page does not make current", thirty, downs(5), 6, 0, 0},
       {"Down off the last row shows the next page", thirty, downs(21), 22, 1, 22},
       {"PgDn keeps the row", thirty, downs(2, {kPgDn}), 24, 1, 24},
@@ -164,7 +168,8 @@ TEST(ArticleSelect, PageArrows) {
 
 TEST(ArticleSelect, EscClosesTheIssueAndTheBarStandsOnIt) {
   Flow f;
-  for (int n : {87, 88, 89}) f.dir.write("PELLIWAX.0" + std::to_string(n), issueFrom("AA").replace(15, 2, std::to_string(n)));
+  for (int n : {87, 88, 89})
+    f.dir.write("PELLIWAX.0" + std::to_string(n), issueFrom("AA").replace(15, 2, std::to_string(n)));
   f.keys({kDown, kDown, kEnter, ch('x'), ch('a'), kEsc});
   f.run();
   EXPECT_FALSE(f.host.inputOpen());

@@ -42,8 +42,8 @@ TEST(IssueNames, AcceptanceBySearchPath) {
     const char* name;
     bool inPath1;
   } cases[] = {
-      {"PELLIWAX.086", false}, {"PELLIWAX.087", true}, {"PELLIWAX.089", true}, {"PELLIWAX.090", true},
-      {"PELLIWAX.099", true},  {"PELLIWAX.100", true}, {"PELLIWAX.150", true}, {"PELLIWAX.199", true},
+      {"PELLIWAX.086", false}, {"PELLIWAX.087", true},  {"PELLIWAX.089", true},  {"PELLIWAX.090", true},
+      {"PELLIWAX.099", true},  {"PELLIWAX.100", true},  {"PELLIWAX.150", true},  {"PELLIWAX.199", true},
       {"PELLIWAX.200", false}, {"PELLIWAX.250", false}, {"PELLIWAX.286", false}, {"PELLIWAX.287", true},
       {"PELLIWAX.295", true},  {"PELLIWAX.000", false}, {"PELLIWAX.TXT", false}, {"PELLIWAX", false},
       {"PELLIWAX.T9T", true},  {"PELLIWAX.08A", true},  {"PELLIWAX.08", true},   {"PELLIWAX.8", false},
@@ -83,7 +83,7 @@ TEST(Discovery, SearchPathOneFiltersByNameSearchPathTwoTakesAll) {
   f.run();
   const auto& cat = f.reader.catalogue;
   ASSERT_EQ(cat.entryCount, 8);
-  const char* expected[] = {".\\PELLIWAX.087", ".\\PELLIWAX.150", "two\\PELLIWAX.086",
+  const char* expected[] = {".\\PELLIWAX.087",   ".\\PELLIWAX.150",   "two\\PELLIWAX.086",
                             "two\\PELLIWAX.087", "two\\PELLIWAX.150", "two\\PELLIWAX.250"};
   for (int k = 3; k <= 8; ++k) EXPECT_EQ(cat.entries[k].path, expected[k - 3]);
   EXPECT_EQ(cat.entries[3].title, "Pelliwax Issue 087");
@@ -245,13 +245,9 @@ TEST(IssueSelect, MusicKeysAndShellLeaveBarAndListAsTheyWere) {
   f.keys({kF1, kF2, kF3, kF4, kF5, ch('d'), ch('D')});
   f.run();
   EXPECT_EQ(f.host.commands,
-            (std::vector<std::string>{"cmodtsr one.mod > nul",
-                                      "cmodtsr> nul", "cmodtsr one.mod > nul",
-                                      "cmodtsr> nul", "cmodtsr  > nul",
-                                      "cmodtsr> nul", "cmodtsr File not found > nul",
-                                      "cmodtsr> nul", "cmodtsr  > nul",
-                                      "cmodtsr> nul", "cmodtsr x > nul",
-                                      "COMMAND", "COMMAND"}));
+            (std::vector<std::string>{"cmodtsr one.mod > nul", "cmodtsr> nul", "cmodtsr one.mod > nul", "cmodtsr> nul",
+                                      "cmodtsr  > nul", "cmodtsr> nul", "cmodtsr File not found > nul", "cmodtsr> nul",
+                                      "cmodtsr  > nul", "cmodtsr> nul", "cmodtsr x > nul", "COMMAND", "COMMAND"}));
   EXPECT_EQ(f.screen(), before) << support::dump(f.screen());
   EXPECT_EQ(f.reader.cursor, 4);
   EXPECT_EQ(f.console.activePage(), 0);

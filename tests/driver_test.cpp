@@ -98,55 +98,63 @@ TEST(Configuration, ExampleLines) {
       {"path=C:\\ISSUES", {}, [](R r) { EXPECT_EQ(r.searchPaths[1], "C:\\ISSUES"); }},
       {"Path=C:\\ISSUES", {}, [](R r) { EXPECT_EQ(r.searchPaths[1], "C:\\ISSUES"); }},
       {"PATHS=C:\\ISSUES", {}, [](R r) { EXPECT_EQ(r.searchPaths[1], "C:\\ISSUES"); }},
-      {"PATH=X Y Z\nPXPATH=W", {},
+      {"PATH=X Y Z\nPXPATH=W",
+       {},
        [](R r) {
          EXPECT_EQ(r.searchPaths[1], "W");
          EXPECT_EQ(r.searchPaths[2], "Y");
          EXPECT_EQ(r.searchPaths[3], "Z");
        }},
-      {"PATH=X  Y", {},
+      {"PATH=X  Y",
+       {},
        [](R r) {
          EXPECT_EQ(r.searchPaths[1], "X");
          EXPECT_EQ(r.searchPaths[2], "Y");
          EXPECT_EQ(r.searchPaths[3], "");
        }},
-      {"PATH=X Y ", {},
+      {"PATH=X Y ",
+       {},
        [](R r) {
          EXPECT_EQ(r.searchPaths[2], "Y");
          EXPECT_EQ(r.searchPaths[3], "");
        }},
       {"PATH=", {}, [](R r) { EXPECT_EQ(r.searchPaths[1], ""); }},
-      {"PATH=1 2 3 4 5 6 7 8 9 10 11 12", {},
-       [](R r) {
-         EXPECT_EQ(r.searchPaths[10], "10") << "parts after the tenth are ignored";
-       }},
-      {"MUSIC1=song.mod", {"song.mod"},
+      {"PATH=1 2 3 4 5 6 7 8 9 10 11 12",
+       {},
+       [](R r) { EXPECT_EQ(r.searchPaths[10], "10") << "parts after the tenth are ignored"; }},
+      {"MUSIC1=song.mod",
+       {"song.mod"},
        [](R r) {
          EXPECT_EQ(r.songs[1].file, "song.mod");
          EXPECT_EQ(r.songs[1].description, "");
        }},
-      {"MUSIC1=SONG.MOD Best tune", {"song.mod"},
+      {"MUSIC1=SONG.MOD Best tune",
+       {"song.mod"},
        [](R r) {
          EXPECT_EQ(r.songs[1].file, "song.mod");
          EXPECT_EQ(r.songs[1].description, "Best tune");
        }},
-      {"MUSIC1=SONG.MOD Best tune", {},
+      {"MUSIC1=SONG.MOD Best tune",
+       {},
        [](R r) {
          EXPECT_EQ(r.songs[1].file, "File not found");
          EXPECT_EQ(r.songs[1].description, "Best tune");
        }},
       {"MUSIC1=", {}, [](R r) { EXPECT_EQ(r.songs[1].file, ""); }},
-      {"MUSIC5=x\nMUSIC0=x\nMUSICX=x\nMUSIC 1=x\nMUSIC", {"x"},
+      {"MUSIC5=x\nMUSIC0=x\nMUSICX=x\nMUSIC 1=x\nMUSIC",
+       {"x"},
        [](R r) {
          for (int n = 1; n <= 4; ++n) EXPECT_EQ(r.songs[n].file, "") << n;
          EXPECT_EQ(r.songs[5].file, "") << "slot 5 is not settable";
        }},
-      {"music2 = a.mod  Slow  one", {"A.MOD"},
+      {"music2 = a.mod  Slow  one",
+       {"A.MOD"},
        [](R r) {
          EXPECT_EQ(r.songs[2].file, "a.mod");
          EXPECT_EQ(r.songs[2].description, " Slow  one") << "blanks after the first stay";
        }},
-      {"MUSIC3=a.mod First\nMUSIC3=b.mod", {"a.mod", "b.mod"},
+      {"MUSIC3=a.mod First\nMUSIC3=b.mod",
+       {"a.mod", "b.mod"},
        [](R r) {
          EXPECT_EQ(r.songs[3].file, "b.mod");
          EXPECT_EQ(r.songs[3].description, "First");
@@ -158,13 +166,15 @@ TEST(Configuration, ExampleLines) {
       {"FTPTRIES=5 ", {}, [](R r) { EXPECT_EQ(r.settings.ftpTries, 34); }},
       {"FTPTRIES 3", {}, [](R r) { EXPECT_EQ(r.settings.ftpTries, 223); }},
       {"FTPTRIES=7\nFTPTRIES=", {}, [](R r) { EXPECT_EQ(r.settings.ftpTries, 7) << "an empty value is ignored"; }},
-      {"FTPCMD=  ftp get %file% \nMAILCMD=mail\t%address%", {},
+      {"FTPCMD=  ftp get %file% \nMAILCMD=mail\t%address%",
+       {},
        [](R r) {
          EXPECT_EQ(r.settings.ftpCommand, "ftp get %file% ") << "trailing blanks stay";
          EXPECT_EQ(r.settings.mailCommand, "mail\t%address%");
        }},
       {"FTPCMD", {}, [](R r) { EXPECT_EQ(r.settings.ftpCommand, "FTPCMD") << "no = gives the whole line"; }},
-      {"  PATH=skipped\n; remark\n\nMAILCMD=a=b", {},
+      {"  PATH=skipped\n; remark\n\nMAILCMD=a=b",
+       {},
        [](R r) {
          EXPECT_EQ(r.searchPaths[1], "") << "a key with leading blanks is no key";
          EXPECT_EQ(r.settings.mailCommand, "a=b") << "the value follows the first =";

@@ -115,8 +115,8 @@ TEST(HostDosNames, WildcardsMatchNameAndExtensionSeparatelyOverEightThreeNames) 
       {"PXREAD.CFG", "pxread.cfg", true},
       {"PXREAD.CFG", "PXREAD.CF", false},
       {"PELLIWAXES.*", "PELLIWAX.087", true},  // a name part longer than 8 is cut, as DOS does
-      {"", "ANY.TXT", true},  // an empty pattern matches every file ...
-      {"", "LONGFILENAME", false},  // ... that is a DOS name
+      {"", "ANY.TXT", true},                   // an empty pattern matches every file ...
+      {"", "LONGFILENAME", false},             // ... that is a DOS name
       {"", "x+y.txt", false},
   };
   for (const Case& c : cases) {
@@ -131,13 +131,20 @@ TEST(HostDosNames, DeviceNamesAreRecognised) {
     bool raw;
   };
   const Case cases[] = {
-      {"LPT1:", NameKind::kPrinter, false},    {"lpt9:bin", NameKind::kPrinter, true},
-      {"PRN:", NameKind::kPrinter, false},     {"prn:Bin", NameKind::kPrinter, true},
-      {"LPT0:", NameKind::kUnavailableDevice, false}, {"LPT10:", NameKind::kUnavailableDevice, false},
-      {"COM1:", NameKind::kUnavailableDevice, false}, {"CON:BIN", NameKind::kUnavailableDevice, false},
-      {"LPT1:X", NameKind::kFile, false},      {"C:\\X", NameKind::kFile, false},
-      {"C:", NameKind::kFile, false},          {"X:", NameKind::kFile, false},
-      {"LPT1", NameKind::kFile, false},        {"SAVED.TXT", NameKind::kFile, false},
+      {"LPT1:", NameKind::kPrinter, false},
+      {"lpt9:bin", NameKind::kPrinter, true},
+      {"PRN:", NameKind::kPrinter, false},
+      {"prn:Bin", NameKind::kPrinter, true},
+      {"LPT0:", NameKind::kUnavailableDevice, false},
+      {"LPT10:", NameKind::kUnavailableDevice, false},
+      {"COM1:", NameKind::kUnavailableDevice, false},
+      {"CON:BIN", NameKind::kUnavailableDevice, false},
+      {"LPT1:X", NameKind::kFile, false},
+      {"C:\\X", NameKind::kFile, false},
+      {"C:", NameKind::kFile, false},
+      {"X:", NameKind::kFile, false},
+      {"LPT1", NameKind::kFile, false},
+      {"SAVED.TXT", NameKind::kFile, false},
   };
   for (const Case& c : cases) {
     const host::DeviceName device = host::classifyName(c.name);
@@ -205,9 +212,11 @@ TEST(HostFindFiles, OrdinaryEightThreeFilesInFoldedNameOrder) {
   }
   f.dir.mkdir("PELLIWAX.DIR");
   f.dir.write(".PELLIWAX", "hidden");
-  EXPECT_EQ(f.findAll("PELLIWAX.*"), (std::vector<std::string>{"PELLIWAX", "pelliwax.087", "PELLIWAX.150", "PELLIWAX.TXT"}));
+  EXPECT_EQ(f.findAll("PELLIWAX.*"),
+            (std::vector<std::string>{"PELLIWAX", "pelliwax.087", "PELLIWAX.150", "PELLIWAX.TXT"}));
   EXPECT_EQ(f.host.findNext(), "") << "stays empty after the last match";
-  EXPECT_EQ(f.findAll(""), (std::vector<std::string>{"OTHER.087", "PELLIWAX", "pelliwax.087", "PELLIWAX.150", "PELLIWAX.TXT"}));
+  EXPECT_EQ(f.findAll(""),
+            (std::vector<std::string>{"OTHER.087", "PELLIWAX", "pelliwax.087", "PELLIWAX.150", "PELLIWAX.TXT"}));
   EXPECT_EQ(f.findAll("pxread.cfg"), std::vector<std::string>{});
 }
 
@@ -296,10 +305,14 @@ TEST(HostInputChannel, NamesAreOpenedCaseInsensitively) {
 TEST(HostInputChannel, FailingOpensGiveTheirErrorNumbers) {
   namespace error = console::error;
   const std::pair<const char*, int> cases[] = {
-      {"MISSING.TXT", error::kFileNotFound}, {"nowhere\\X.TXT", error::kPathNotFound},
-      {"FILE.TXT\\X.TXT", error::kPathNotFound}, {"", error::kBadFileName},
-      {"*.TXT", error::kBadFileName},        {"SUBDIR", error::kPathFileAccess},
-      {"D:\\X.TXT", error::kDeviceUnavailable}, {"COM1:", error::kDeviceUnavailable},
+      {"MISSING.TXT", error::kFileNotFound},
+      {"nowhere\\X.TXT", error::kPathNotFound},
+      {"FILE.TXT\\X.TXT", error::kPathNotFound},
+      {"", error::kBadFileName},
+      {"*.TXT", error::kBadFileName},
+      {"SUBDIR", error::kPathFileAccess},
+      {"D:\\X.TXT", error::kDeviceUnavailable},
+      {"COM1:", error::kDeviceUnavailable},
   };
   for (const auto& [name, number] : cases) {
     HostFixture f;
@@ -352,9 +365,12 @@ TEST(HostOutputChannel, FilesGetLineFeedsAndAreEmptiedFirst) {
 TEST(HostOutputChannel, FailuresGiveTheirErrorNumbers) {
   namespace error = console::error;
   const std::pair<const char*, int> cases[] = {
-      {"nowhere\\X.TXT", error::kPathNotFound}, {"SUBDIR", error::kPathFileAccess},
-      {"", error::kBadFileName},                {"D:\\X.TXT", error::kDeviceUnavailable},
-      {"COM1:", error::kDeviceUnavailable},     {"LPT0:", error::kDeviceUnavailable},
+      {"nowhere\\X.TXT", error::kPathNotFound},
+      {"SUBDIR", error::kPathFileAccess},
+      {"", error::kBadFileName},
+      {"D:\\X.TXT", error::kDeviceUnavailable},
+      {"COM1:", error::kDeviceUnavailable},
+      {"LPT0:", error::kDeviceUnavailable},
   };
   for (const auto& [name, number] : cases) {
     HostFixture f;

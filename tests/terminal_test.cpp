@@ -38,15 +38,13 @@ std::string utf8(char32_t ch) {
 
 TEST(Cp437, KnownGlyphs) {
   const std::pair<int, char32_t> cases[] = {
-      {0x00, U' '}, {0x01, U'☺'}, {0x02, U'☻'}, {0x03, U'♥'}, {0x0D, U'♪'}, {0x10, U'►'},
-      {0x18, U'↑'}, {0x19, U'↓'}, {0x1A, U'→'}, {0x1B, U'←'}, {0x1F, U'▼'}, {0x41, U'A'},
-      {0x7E, U'~'}, {0x7F, U'⌂'}, {0x80, U'Ç'}, {0x82, U'é'}, {0x9E, U'₧'}, {0xB0, U'░'},
-      {0xB3, U'│'}, {0xBA, U'║'}, {0xC4, U'─'}, {0xC5, U'┼'}, {0xC9, U'╔'}, {0xCD, U'═'},
-      {0xD9, U'┘'}, {0xDA, U'┌'}, {0xDB, U'█'}, {0xE1, U'ß'}, {0xE3, U'π'}, {0xEC, U'∞'},
-      {0xF8, U'°'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
+      {0x00, U' '}, {0x01, U'☺'}, {0x02, U'☻'}, {0x03, U'♥'}, {0x0D, U'♪'},      {0x10, U'►'}, {0x18, U'↑'},
+      {0x19, U'↓'}, {0x1A, U'→'}, {0x1B, U'←'}, {0x1F, U'▼'}, {0x41, U'A'},      {0x7E, U'~'}, {0x7F, U'⌂'},
+      {0x80, U'Ç'}, {0x82, U'é'}, {0x9E, U'₧'}, {0xB0, U'░'}, {0xB3, U'│'},      {0xBA, U'║'}, {0xC4, U'─'},
+      {0xC5, U'┼'}, {0xC9, U'╔'}, {0xCD, U'═'}, {0xD9, U'┘'}, {0xDA, U'┌'},      {0xDB, U'█'}, {0xE1, U'ß'},
+      {0xE3, U'π'}, {0xEC, U'∞'}, {0xF8, U'°'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
   };
-  for (auto [byte, glyph] : cases)
-    EXPECT_EQ(cp437ToUnicode(static_cast<std::uint8_t>(byte)), glyph) << "byte " << byte;
+  for (auto [byte, glyph] : cases) EXPECT_EQ(cp437ToUnicode(static_cast<std::uint8_t>(byte)), glyph) << "byte " << byte;
 }
 
 // No byte may reach the terminal as a control character (C0, DEL or C1).
@@ -80,9 +78,7 @@ TEST(Cp437, CharactersWithoutAByte) {
   EXPECT_EQ(unicodeToCp437(U' '), std::optional<std::uint8_t>(32));
 }
 
-TEST(Cp437, Utf8Encoding) {
-  EXPECT_EQ(cp437ToUtf8("A\xc4\x01\xff"), "A\xe2\x94\x80\xe2\x98\xba\xc2\xa0");
-}
+TEST(Cp437, Utf8Encoding) { EXPECT_EQ(cp437ToUtf8("A\xc4\x01\xff"), "A\xe2\x94\x80\xe2\x98\xba\xc2\xa0"); }
 
 // ---- colours and attributes
 
@@ -133,39 +129,58 @@ TEST(TerminalMap, KeyDecoding) {
     K expected;
   };
   const Case cases[] = {
-      {curses_key::kF0 + 1, true, ext(59)},   {curses_key::kF0 + 2, true, ext(60)},
-      {curses_key::kF0 + 3, true, ext(61)},   {curses_key::kF0 + 4, true, ext(62)},
-      {curses_key::kF0 + 5, true, ext(63)},   {curses_key::kHome, true, ext(71)},
-      {curses_key::kUp, true, ext(72)},       {curses_key::kPageUp, true, ext(73)},
-      {curses_key::kEnd, true, ext(79)},      {curses_key::kDown, true, ext(80)},
-      {curses_key::kPageDown, true, ext(81)}, {curses_key::kEnter, true, chr(13)},
-      {curses_key::kBackspace, true, chr(8)}, {13, false, chr(13)},
-      {10, false, chr(13)},                   {27, false, chr(27)},
-      {127, false, chr(8)},                   {8, false, chr(8)},
-      {curses_key::kKeypadA1, true, ext(71)}, {curses_key::kKeypadA3, true, ext(73)},
-      {curses_key::kKeypadC1, true, ext(79)}, {curses_key::kKeypadC3, true, ext(81)},
-      {curses_key::kFind, true, ext(71)},     {curses_key::kSelect, true, ext(79)},
-      {'a', false, chr('a')},                 {'Z', false, chr('Z')},
-      {' ', false, chr(' ')},                 {0xE9, false, chr(0x82)},  // é
-      {0x2500, false, chr(0xC4)},             {0x263A, false, chr(0x01)},
+      {curses_key::kF0 + 1, true, ext(59)},
+      {curses_key::kF0 + 2, true, ext(60)},
+      {curses_key::kF0 + 3, true, ext(61)},
+      {curses_key::kF0 + 4, true, ext(62)},
+      {curses_key::kF0 + 5, true, ext(63)},
+      {curses_key::kHome, true, ext(71)},
+      {curses_key::kUp, true, ext(72)},
+      {curses_key::kPageUp, true, ext(73)},
+      {curses_key::kEnd, true, ext(79)},
+      {curses_key::kDown, true, ext(80)},
+      {curses_key::kPageDown, true, ext(81)},
+      {curses_key::kEnter, true, chr(13)},
+      {curses_key::kBackspace, true, chr(8)},
+      {13, false, chr(13)},
+      {10, false, chr(13)},
+      {27, false, chr(27)},
+      {127, false, chr(8)},
+      {8, false, chr(8)},
+      {curses_key::kKeypadA1, true, ext(71)},
+      {curses_key::kKeypadA3, true, ext(73)},
+      {curses_key::kKeypadC1, true, ext(79)},
+      {curses_key::kKeypadC3, true, ext(81)},
+      {curses_key::kFind, true, ext(71)},
+      {curses_key::kSelect, true, ext(79)},
+      {'a', false, chr('a')},
+      {'Z', false, chr('Z')},
+      {' ', false, chr(' ')},
+      {0xE9, false, chr(0x82)},  // é
+      {0x2500, false, chr(0xC4)},
+      {0x263A, false, chr(0x01)},
       // Dropped: the resize event, keys the reader has no use for, other controls, characters
       // without a PC glyph, and a character value reported as a function key.
-      {curses_key::kResize, true, K()},       {curses_key::kF0 + 6, true, K()},
-      {0404, true, K()} /* left */,           {1, false, K()} /* Ctrl-A */,
-      {0, false, K()},                        {0x4E2D, false, K()},
+      {curses_key::kResize, true, K()},
+      {curses_key::kF0 + 6, true, K()},
+      {0404, true, K()} /* left */,
+      {1, false, K()} /* Ctrl-A */,
+      {0, false, K()},
+      {0x4E2D, false, K()},
       {'a', true, K()},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(decodeKey(c.value, c.isFunctionKey), c.expected) << "value " << c.value << " function " << c.isFunctionKey;
+    EXPECT_EQ(decodeKey(c.value, c.isFunctionKey), c.expected)
+        << "value " << c.value << " function " << c.isFunctionKey;
 }
 
 // ---- glyph fallbacks and line mode
 
 TEST(TerminalMap, GlyphFallbacks) {
   const std::pair<char32_t, char> ascii[] = {
-      {U'─', '-'}, {U'═', '-'}, {U'│', '|'}, {U'║', '|'}, {U'┌', '+'}, {U'╝', '+'}, {U'┼', '+'},
-      {U'↑', '^'}, {U'▲', '^'}, {U'↓', 'v'}, {U'←', '<'}, {U'►', '>'}, {U'█', '#'}, {U'A', 'A'},
-      {U'é', '?'}, {U'☺', '?'}, {U'\u00A0', ' '},
+      {U'─', '-'}, {U'═', '-'}, {U'│', '|'}, {U'║', '|'}, {U'┌', '+'},      {U'╝', '+'},
+      {U'┼', '+'}, {U'↑', '^'}, {U'▲', '^'}, {U'↓', 'v'}, {U'←', '<'},      {U'►', '>'},
+      {U'█', '#'}, {U'A', 'A'}, {U'é', '?'}, {U'☺', '?'}, {U'\u00A0', ' '},
   };
   for (auto [glyph, expected] : ascii) EXPECT_EQ(asciiFallback(glyph), expected) << static_cast<int>(glyph);
   EXPECT_EQ(lineArtOf(U'╔'), LineArt::kUpperLeft);
@@ -337,9 +352,9 @@ TEST_F(TerminalOnPty, KeysAreDecoded) {
   EXPECT_EQ(backend_.pollKey(), std::nullopt);
   // F1, Up, End and PgDn as xterm sends them in keypad mode, then Enter, Backspace and é.
   pty_.type("\x1bOP\x1bOA\x1bOF\x1b[6~\r\x7f\xc3\xa9");
-  const KeyCode expected[] = {KeyCode::extended(scan::kF1), KeyCode::extended(scan::kUp),
+  const KeyCode expected[] = {KeyCode::extended(scan::kF1),  KeyCode::extended(scan::kUp),
                               KeyCode::extended(scan::kEnd), KeyCode::extended(scan::kPgDn),
-                              KeyCode::character(kEnter), KeyCode::character(kBackspace),
+                              KeyCode::character(kEnter),    KeyCode::character(kBackspace),
                               KeyCode::character(0x82)};
   for (KeyCode key : expected) EXPECT_EQ(backend_.waitKey(page_), key);
   pty_.type("\x1b");

@@ -17,9 +17,7 @@ constexpr std::string_view kTitleLineMark = "Issue";
 constexpr std::string_view kTitleEnd = "    ";
 
 // Character `position` (1-based) of `name`, or 0 beyond its end.
-char charAt(std::string_view name, std::size_t position) {
-  return position <= name.size() ? name[position - 1] : '\0';
-}
+char charAt(std::string_view name, std::size_t position) { return position <= name.size() ? name[position - 1] : '\0'; }
 
 std::optional<std::string> readTitle(driver::Reader& r, const std::string& path) {
   std::optional<std::string> title;

@@ -77,7 +77,6 @@ void drawBar(Reader& r, int background) {
   c.print(" " + std::string(shownPath(r, r.cursor)) + " ");
 }
 
-
 Outcome home(Reader& r) {
   r.cursor = driver::firstEntryOfPage(r.issuePage);
   return std::nullopt;

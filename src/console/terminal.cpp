@@ -170,7 +170,7 @@ struct TerminalBackend::Screen {
   SCREEN* screen = nullptr;
   std::FILE* out = nullptr;
   std::FILE* in = nullptr;
-  int foregroundCount = 0;  // 16, 8 (bright as bold) or 0 (no colours)
+  int foregroundCount = 0;    // 16, 8 (bright as bold) or 0 (no colours)
   std::optional<Page> shown;  // what the terminal shows; empty when it must be repainted
   Page lastPage{};
   int cursorRow = 1;

@@ -21,24 +21,15 @@ struct FunctionKey {
 };
 
 constexpr std::array<FunctionKey, 19> kFunctionKeys = {{
-    {curses_key::kF0 + 1, KeyCode{0, scan::kF1}},
-    {curses_key::kF0 + 2, KeyCode{0, scan::kF1 + 1}},
-    {curses_key::kF0 + 3, KeyCode{0, scan::kF1 + 2}},
-    {curses_key::kF0 + 4, KeyCode{0, scan::kF1 + 3}},
-    {curses_key::kF0 + 5, KeyCode{0, scan::kF5}},
-    {curses_key::kHome, KeyCode{0, scan::kHome}},
-    {curses_key::kUp, KeyCode{0, scan::kUp}},
-    {curses_key::kPageUp, KeyCode{0, scan::kPgUp}},
-    {curses_key::kEnd, KeyCode{0, scan::kEnd}},
-    {curses_key::kDown, KeyCode{0, scan::kDown}},
-    {curses_key::kPageDown, KeyCode{0, scan::kPgDn}},
-    {curses_key::kEnter, KeyCode{kEnter, 0}},
-    {curses_key::kBackspace, KeyCode{kBackspace, 0}},
-    {curses_key::kKeypadA1, KeyCode{0, scan::kHome}},
-    {curses_key::kKeypadA3, KeyCode{0, scan::kPgUp}},
-    {curses_key::kKeypadC1, KeyCode{0, scan::kEnd}},
-    {curses_key::kKeypadC3, KeyCode{0, scan::kPgDn}},
-    {curses_key::kFind, KeyCode{0, scan::kHome}},
+    {curses_key::kF0 + 1, KeyCode{0, scan::kF1}},     {curses_key::kF0 + 2, KeyCode{0, scan::kF1 + 1}},
+    {curses_key::kF0 + 3, KeyCode{0, scan::kF1 + 2}}, {curses_key::kF0 + 4, KeyCode{0, scan::kF1 + 3}},
+    {curses_key::kF0 + 5, KeyCode{0, scan::kF5}},     {curses_key::kHome, KeyCode{0, scan::kHome}},
+    {curses_key::kUp, KeyCode{0, scan::kUp}},         {curses_key::kPageUp, KeyCode{0, scan::kPgUp}},
+    {curses_key::kEnd, KeyCode{0, scan::kEnd}},       {curses_key::kDown, KeyCode{0, scan::kDown}},
+    {curses_key::kPageDown, KeyCode{0, scan::kPgDn}}, {curses_key::kEnter, KeyCode{kEnter, 0}},
+    {curses_key::kBackspace, KeyCode{kBackspace, 0}}, {curses_key::kKeypadA1, KeyCode{0, scan::kHome}},
+    {curses_key::kKeypadA3, KeyCode{0, scan::kPgUp}}, {curses_key::kKeypadC1, KeyCode{0, scan::kEnd}},
+    {curses_key::kKeypadC3, KeyCode{0, scan::kPgDn}}, {curses_key::kFind, KeyCode{0, scan::kHome}},
     {curses_key::kSelect, KeyCode{0, scan::kEnd}},
 }};
 
@@ -110,9 +101,7 @@ std::optional<KeyCode> decodeCharacter(std::uint32_t value) {
 
 int pcToAnsiColour(int pc) { return kPcToAnsi[static_cast<std::size_t>(pc & 7)] | (pc & 8); }
 
-CellColours decodeAttribute(std::uint8_t attr) {
-  return CellColours{attr & 15, (attr >> 4) & 7, (attr & 0x80) != 0};
-}
+CellColours decodeAttribute(std::uint8_t attr) { return CellColours{attr & 15, (attr >> 4) & 7, (attr & 0x80) != 0}; }
 
 int colourPairFor(int ansiForeground, int ansiBackground, int foregroundCount) {
   if (foregroundCount == 16) return 1 + ansiBackground * 16 + ansiForeground;

@@ -58,9 +58,7 @@ Next enter(Reader& r, Next next) {
     case Next::ArticleSelect: return articles::drawArticleSelectScreen(r);
     case Next::Exit: return runExit(r);
     // Screens still to come bring the reader back to the issue list, with no issue file open.
-    case Next::SearchPrompt:
-      r.host.closeInput();
-      return Next::IssueSelect;
+    case Next::SearchPrompt: r.host.closeInput(); return Next::IssueSelect;
     case Next::Introduction: return Next::IssueSelect;
     case Next::LoadArticle: return Next::ArticleSelect;
     case Next::End: break;

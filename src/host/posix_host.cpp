@@ -274,9 +274,8 @@ std::string PosixHost::resolvePath(const std::string& dosName, const char* opera
 
 void PosixHost::shell(const std::string& commandLine) {
   const bool interactive = isInteractive(commandLine);
-  const std::string interpreter = interactive
-      ? environmentOr("COMSPEC", environmentOr("SHELL", kDefaultInterpreter))
-      : environmentOr("COMSPEC", kDefaultInterpreter);
+  const std::string interpreter = interactive ? environmentOr("COMSPEC", environmentOr("SHELL", kDefaultInterpreter))
+                                              : environmentOr("COMSPEC", kDefaultInterpreter);
   std::vector<std::string> args{interpreter};
   if (!interactive) {
     // The line runs in full: a POSIX shell has no 124-character limit on its command line.
@@ -312,7 +311,8 @@ std::string PosixHost::findFirst(const std::string& pattern) {
   matches_ = matchingFiles(directory, parts.name);
   // A POSIX directory has no stable order of its own; ascending name order, case folded, stands
   // in for the order of the DOS directory so that every run lists the same files the same way.
-  std::sort(matches_.begin(), matches_.end(), [](const std::string& a, const std::string& b) { return lessFolded(a, b); });
+  std::sort(matches_.begin(), matches_.end(),
+            [](const std::string& a, const std::string& b) { return lessFolded(a, b); });
   return findNext();
 }
 

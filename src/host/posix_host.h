@@ -71,7 +71,7 @@ class PosixHost : public Host {
   std::size_t inputPos_ = 0;
   std::size_t inputEnd_ = 0;
   std::size_t nextChunk_ = 0;  // bytes the next read of the input file asks for
-  bool inputEnded_ = false;  // end of file or a Ctrl-Z: nothing more is read
+  bool inputEnded_ = false;    // end of file or a Ctrl-Z: nothing more is read
   std::uint64_t bytesRead_ = 0;
 
   int outputFd_ = -1;

@@ -18,8 +18,7 @@ namespace issue {
 
 namespace {
 
-constexpr std::string_view kRule =
-    "=-----------------------------------------------------------------------------=";
+constexpr std::string_view kRule = "=-----------------------------------------------------------------------------=";
 constexpr std::string_view kNoBodyMark = "=--";
 constexpr std::string_view kSectionAuthor = "-";
 

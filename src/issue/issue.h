@@ -33,9 +33,7 @@ class Indexer {
   driver::ArticleEntry& latest() { return table_.entries[table_.articleCount]; }
   driver::ArticleEntry* newEntry();
   // Every heading form begins with "=" or "-" and is at least three characters long.
-  static bool mayBeHeading(std::string_view line) {
-    return line.size() >= 3 && (line[0] == '=' || line[0] == '-');
-  }
+  static bool mayBeHeading(std::string_view line) { return line.size() >= 3 && (line[0] == '=' || line[0] == '-'); }
   // Runs the tests on `line`, then notes the line two after the latest start line anew.
   void examine(std::string_view line);
   void runTests(std::string_view line);
