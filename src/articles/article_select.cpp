@@ -86,7 +86,6 @@ void drawScreen(Reader& r) {
   c.locate(1, 1);
   c.colour(1);
   c.print(std::string(console::kColumns, static_cast<char>(driver::kRuleChar)));
-  c.colour(1);
   driver::drawBottomRule(c);
   drawIssueTitle(r);
   if (r.currentArticle != 0)
