@@ -35,6 +35,16 @@ wait_for() {
   return 1
 }
 keys() { tm send-keys "$@"; }
+# Whether row $1 shows the bar (a blue background).
+bar_on() { tm capture-pane -p -e | sed -n "${1}p" | grep -q $'\e\\[[0-9;]*44m'; }
+# Waits until the bar stands on row $1, at most 3 seconds.
+wait_bar() {
+  for _ in $(seq 1 30); do
+    bar_on "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
 
 # 1. No issue in the directory: the message at the shell's cursor, the shell usable afterwards.
 empty="$work/empty"
@@ -73,14 +83,9 @@ if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
     echo "$out" | sed -n 5p | grep -q 'PELLIWAX\.' && pass "collection: first issue on row 5" \
       || fail "collection: row 5: $out"
     # The bar (background blue) starts on the Introduction and moves with Down.
-    esc=$(tm capture-pane -p -e | sed -n 3p)
-    echo "$esc" | grep -q $'\e\\[[0-9;]*44m' && pass "collection: bar on row 3" || fail "collection: no bar on row 3"
+    wait_bar 3 && pass "collection: bar on row 3" || fail "collection: no bar on row 3"
     keys Down
-    sleep 0.3
-    esc5=$(tm capture-pane -p -e | sed -n 5p)
-    esc3=$(tm capture-pane -p -e | sed -n 3p)
-    echo "$esc5" | grep -q $'\e\\[[0-9;]*44m' && ! echo "$esc3" | grep -q $'\e\\[[0-9;]*44m' \
-      && pass "collection: Down moved the bar to row 5" || fail "collection: bar did not move"
+    wait_bar 5 && ! bar_on 3 && pass "collection: Down moved the bar to row 5" || fail "collection: bar did not move"
     keys Escape
     if wait_for '^status=' 50; then
       out=$(screen)
@@ -102,7 +107,7 @@ if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
   keys "clear; $pxread; echo status=\$?" Enter
   if wait_for 'PELLIWAX\.' 50; then
     keys Down
-    sleep 0.2
+    wait_bar 5 || fail "shell: bar did not move before the shell"
     before=$(tm capture-pane -p -e)
     keys d
     if wait_for '^Type EXIT to return to Pelliwax Reader\.' 30; then
@@ -110,15 +115,12 @@ if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
       keys "echo inside-\$((6*7))" Enter
       wait_for '^inside-42' 30 && pass "shell: commands run, with echo" || fail "shell: command output missing: $(screen)"
       keys "exit" Enter
-      if wait_for 'Pelliwax Reader v1.40' 30; then
-        sleep 0.3
+      if wait_for 'Pelliwax Reader v1.40' 30 && wait_bar 5; then
         after=$(tm capture-pane -p -e)
         [ "$before" = "$after" ] && pass "shell: screen restored exactly (characters and colours)" \
           || fail "shell: screen differs after EXIT: $(screen)"
         keys Down
-        sleep 0.3
-        tm capture-pane -p -e | sed -n 6p | grep -q $'\e\\[[0-9;]*44m' && pass "shell: keys work after the return" \
-          || fail "shell: bar did not move after the return"
+        wait_bar 6 && pass "shell: keys work after the return" || fail "shell: bar did not move after the return"
       else
         fail "shell: the reader did not come back: $(screen)"
       fi
@@ -140,11 +142,11 @@ if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
     wait_for 'Please enlarge the terminal to 80 x 25' 30 && pass "resize: request shown when too small" \
       || fail "resize: no request: $(screen)"
     keys Down
-    sleep 0.3
+    sleep 0.3  # time for the reader to take the key, and drop it
     tm resize-window -x 80 -y 25
     if wait_for 'Pelliwax Reader v1.40' 30 && wait_for 'PELLIWAX\.087' 30; then
       pass "resize: list repainted"
-      tm capture-pane -p -e | sed -n 3p | grep -q $'\e\\[[0-9;]*44m' && pass "resize: bar still on row 3" \
+      wait_bar 3 && ! bar_on 5 && pass "resize: bar still on row 3" \
         || fail "resize: bar moved by a key typed while too small"
     else
       fail "resize: not repainted: $(screen)"
