@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/fatal.h"
 #include "console/terminal.h"
 #include "driver/driver.h"
@@ -16,9 +17,11 @@ namespace {
 
 constexpr int kFatalStatus = 2;
 
+// The detail names a file or command as the user or a file wrote it: its bytes are shown as their
+// PC glyphs, so none of them reaches the terminal as a control character.
 int report(console::Console& c, int number, const char* location, const char* detail) {
   c.fatalReport(number, location);
-  std::fprintf(stderr, "pxread: %s\n", detail);
+  std::fprintf(stderr, "pxread: %s\n", console::cp437ToUtf8(detail).c_str());
   return kFatalStatus;
 }
 

@@ -12,6 +12,7 @@
 #include "console/terminal.h"
 
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
@@ -61,6 +62,10 @@ struct RestoreRecord {
   std::size_t resetLength = 0;
   char resume[64] = {};  // sent when the process is continued after Ctrl-Z
   std::size_t resumeLength = 0;
+  // While a line-mode key is awaited: the raw modes to put back when the process is continued
+  // (the shell's job control restores its own modes on Ctrl-Z).
+  volatile std::sig_atomic_t lineModeKeyWait = 0;
+  termios lineModeRaw{};
 };
 
 RestoreRecord gRestore;
@@ -87,8 +92,9 @@ extern "C" void onTerminationSignal(int sig) {
     reraiseWithDefault(sig);
     return;
   }
+  // Die by the signal itself, so that a calling script sees how the reader ended.
   restoreTerminal();
-  _exit(128 + sig);
+  reraiseWithDefault(sig);
 }
 
 extern "C" void onCrashSignal(int sig) {
@@ -99,6 +105,10 @@ extern "C" void onCrashSignal(int sig) {
 // ncurses' own Ctrl-Z handling gives back the tty modes and the screen on continuing, but not the
 // keypad's application mode, without which the cursor keys arrive as plain Esc sequences.
 extern "C" void onContinueSignal(int) {
+  if (gRestore.lineModeKeyWait) {
+    tcsetattr(gRestore.inputFd, TCSANOW, &gRestore.lineModeRaw);
+    return;
+  }
   if (!gRestore.armed || gRestore.childRunning || gRestore.resumeLength == 0) return;
   ssize_t ignored = write(gRestore.outputFd, gRestore.resume, gRestore.resumeLength);
   (void)ignored;
@@ -445,12 +455,19 @@ void TerminalBackend::enterFullScreen() {
   // The tty modes to give back on a signal are the shell's, taken before ncurses changes them.
   termios shellModes{};
   bool haveShellModes = isatty(inputFd_) && tcgetattr(inputFd_, &shellModes) == 0;
-  s->out = fdopen(dup(outputFd_), "w");
-  s->in = fdopen(dup(inputFd_), "r");
+  // Close-on-exec, so that child programs (the music player stays running) never hold the tty.
+  s->out = fdopen(fcntl(outputFd_, F_DUPFD_CLOEXEC, 0), "w");
+  s->in = fdopen(fcntl(inputFd_, F_DUPFD_CLOEXEC, 0), "r");
   if (s->out == nullptr || s->in == nullptr) throw std::runtime_error("cannot open the terminal");
   s->screen = newterm(nullptr, s->out, s->in);
   if (s->screen == nullptr) throw std::runtime_error("cannot drive this terminal type (check TERM)");
   set_term(s->screen);
+  if (capability("cup").empty()) {
+    // A terminal without cursor addressing (TERM=dumb) would show the screens as scrolled text.
+    endwin();
+    delscreen(s->screen);
+    throw std::runtime_error("cannot drive this terminal type: it has no cursor addressing (check TERM)");
+  }
   cbreak();  // not raw: Ctrl-C still raises SIGINT
   noecho();
   nonl();
@@ -550,6 +567,8 @@ void TerminalBackend::leaveFullScreen(const Page& page, int cursorRow) {
   if (!active) return;
   Screen& s = *active;
   endwin();
+  // ncurses' own Ctrl-Z handler would bring the full screen back on continuing.
+  std::signal(SIGTSTP, SIG_DFL);
   s.left = true;
   gRestore.armed = 0;
   std::string text;
@@ -579,6 +598,8 @@ int TerminalBackend::readLineModeKey() {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     armRestore(inputFd_, outputFd_, "", &saved);
+    gRestore.lineModeRaw = raw;
+    gRestore.lineModeKeyWait = 1;
     tcsetattr(inputFd_, TCSANOW, &raw);
   }
   unsigned char bytes[16];
@@ -587,6 +608,7 @@ int TerminalBackend::readLineModeKey() {
     n = read(inputFd_, bytes, sizeof bytes);
   } while (n < 0 && errno == EINTR);
   if (tty) {
+    gRestore.lineModeKeyWait = 0;
     tcsetattr(inputFd_, TCSANOW, &saved);
     gRestore.armed = 0;
   }

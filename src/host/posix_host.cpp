@@ -115,13 +115,28 @@ class SpawnSetup {
   posix_spawnattr_t attributes_;
 };
 
-// The wait status of child `pid`, or -1 if it cannot be waited for.
+// Waits until child `pid` has ended; its wait status, or -1 if it cannot be waited for. A child
+// that stops itself (a shell's "suspend") is continued: nobody else could, and the reader would
+// wait for it for ever.
 int waitFor(pid_t pid) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+  for (;;) {
+    if (waitpid(pid, &status, WUNTRACED) < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (!WIFSTOPPED(status)) return status;
+    kill(pid, SIGCONT);
   }
-  return status;
+}
+
+// An interactive shell with job control makes itself the terminal's foreground process group; if
+// it dies without giving the terminal back, the reader takes it back, or its next change of the
+// terminal's modes would stop it.
+void reclaimTerminal() {
+  if (!isatty(STDIN_FILENO) || tcgetpgrp(STDIN_FILENO) == getpgrp()) return;
+  IgnoredSignals quiet{SIGTTOU};
+  tcsetpgrp(STDIN_FILENO, getpgrp());
 }
 
 std::string environmentOr(const char* name, const std::string& fallback) {
@@ -295,6 +310,7 @@ void PosixHost::shell(const std::string& commandLine) {
     if (handOver) console_.handOver();
     const pid_t pid = setup.start(args, cause);
     if (pid >= 0) waitFor(pid);
+    reclaimTerminal();
     if (handOver) console_.takeBack();
   }
   if (cause != 0) throw FatalError(error::kFileNotFound, "shell", interpreter);
