@@ -14,7 +14,7 @@
 
 #include "console/console.h"
 #include "console/headless.h"
-#include "driver/reader.h"
+#include "reader/reader.h"
 #include "host/posix_host.h"
 #include "issue/issue.h"
 #include "ratio_reporter.h"
@@ -35,7 +35,7 @@ struct Bench {
   console::HeadlessBackend backend;
   console::Console console{backend};
   host::PosixHost host;
-  driver::Reader reader{console, host};
+  reader::Reader reader{console, host};
 };
 
 void readWhole(benchmark::State& state, const std::string& directory, const IssueFile& file) {
@@ -55,7 +55,7 @@ void readWhole(benchmark::State& state, const std::string& directory, const Issu
 void indexThroughDriver(benchmark::State& state, const std::string& directory, const IssueFile& file) {
   Bench b(directory);
   constexpr int kEntry = 3;
-  b.reader.catalogue.entries[kEntry] = driver::IssueEntry{file.name, "Synthetic"};
+  b.reader.catalogue.entries[kEntry] = reader::IssueEntry{file.name, "Synthetic"};
   for (auto _ : state) {
     issue::indexIssue(b.reader, kEntry);
     b.host.closeInput();  // the driver leaves the file open for the article loads that follow
@@ -68,7 +68,7 @@ void indexThroughDriver(benchmark::State& state, const std::string& directory, c
 
 // The index alone, from lines already cut out of the file: what the host layer does not account for.
 void indexFromMemory(benchmark::State& state, const std::vector<std::string>& lines, std::size_t bytes) {
-  driver::ArticleTable table;
+  reader::ArticleTable table;
   for (auto _ : state) {
     issue::Indexer indexer(table);
     for (const std::string& line : lines) indexer.addLine(line);

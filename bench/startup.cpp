@@ -13,7 +13,7 @@
 #include "catalogue/catalogue.h"
 #include "console/console.h"
 #include "console/headless.h"
-#include "driver/reader.h"
+#include "reader/reader.h"
 #include "host/posix_host.h"
 #include "ratio_reporter.h"
 #include "support/temp_dir.h"
@@ -42,7 +42,7 @@ void discover(benchmark::State& state, const std::string& directory) {
   int found = 0;
   const std::uint64_t before = host.bytesRead();
   for (auto _ : state) {
-    driver::Reader r(console, host);
+    reader::Reader r(console, host);
     r.catalogue.entryCount = kFixedEntries;
     r.searchPaths[1] = ".\\";
     catalogue::discoverIssues(r);

@@ -31,7 +31,7 @@ int main() {
   console::TerminalBackend backend;
   console::Console console(backend);
   host::PosixHost host(console);
-  driver::Reader reader(console, host);
+  reader::Reader reader(console, host);
   try {
     return driver::run(reader);
   } catch (const console::FatalError& e) {

@@ -213,8 +213,8 @@ TEST(ArticleSelect, LongIssueTitleStartsAtColumnOne) {
 
 TEST(ArticleSelect, MarksAndFindPositionAreResetWhenDrawn) {
   Flow f;
-  f.reader.viewer.mark = driver::MarkRange{true, true, 3, 9};
-  f.reader.viewer.find = driver::FindState{"term", 4, 7};
+  f.reader.viewer.mark = reader::MarkRange{true, true, 3, 9};
+  f.reader.viewer.find = reader::FindState{"term", 4, 7};
   openIssue(f, issueFrom("A"));
   f.run();
   EXPECT_FALSE(f.reader.viewer.mark.active);

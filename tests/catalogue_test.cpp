@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "catalogue/catalogue.h"
-#include "driver/frame.h"
+#include "reader/frame.h"
 #include "support/harness.h"
 
 namespace {
@@ -214,8 +214,8 @@ TEST(IssueSelect, PagingEdgeCases) {
     f.run();
     EXPECT_EQ(f.reader.cursor, tc.cursor) << tc.name;
     EXPECT_EQ(f.reader.currentIssue, tc.currentIssue) << tc.name;
-    EXPECT_EQ(barRow(f), driver::listRow(tc.cursor, f.reader.issuePage)) << tc.name;
-    EXPECT_EQ(f.reader.issuePage, driver::pageOfEntry(tc.cursor)) << tc.name;
+    EXPECT_EQ(barRow(f), reader::listRow(tc.cursor, f.reader.issuePage)) << tc.name;
+    EXPECT_EQ(f.reader.issuePage, reader::pageOfEntry(tc.cursor)) << tc.name;
   }
 }
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/driver.h"
-#include "driver/reader.h"
+#include "reader/reader.h"
 #include "support/harness.h"
 
 namespace {
@@ -27,7 +27,7 @@ TEST(StartUp, NoConfigurationAndNoIssueLeavesTheMessageOnTheScreenAsItWas) {
 TEST(StartUp, DefaultsHoldWithoutAConfigurationFile) {
   Flow f;
   f.run();
-  const driver::Reader& r = f.reader;
+  const reader::Reader& r = f.reader;
   EXPECT_EQ(r.searchPaths[1], ".\\") << "path 1 defaults to the current directory, with its separator";
   EXPECT_EQ(r.settings.ftpTries, 1);
   EXPECT_EQ(r.songs[5].file, "x");
@@ -89,11 +89,11 @@ TEST(StartUp, ExitScreenLeavesOnlyTheTitleRule) {
 struct ConfigCase {
   const char* lines;
   std::vector<std::string> files;
-  std::function<void(const driver::Reader&)> check;
+  std::function<void(const reader::Reader&)> check;
 };
 
 TEST(Configuration, ExampleLines) {
-  using R = const driver::Reader&;
+  using R = const reader::Reader&;
   const ConfigCase cases[] = {
       {"path=C:\\ISSUES", {}, [](R r) { EXPECT_EQ(r.searchPaths[1], "C:\\ISSUES"); }},
       {"Path=C:\\ISSUES", {}, [](R r) { EXPECT_EQ(r.searchPaths[1], "C:\\ISSUES"); }},
@@ -185,7 +185,7 @@ TEST(Configuration, ExampleLines) {
     Flow f;
     f.dir.write("PXREAD.CFG", tc.lines);
     for (const std::string& file : tc.files) f.dir.write(file, "data");
-    driver::readConfiguration(f.reader);
+    reader::readConfiguration(f.reader);
     tc.check(f.reader);
     EXPECT_FALSE(f.host.inputOpen()) << "the file is closed";
   }
@@ -202,7 +202,7 @@ TEST(Configuration, StartUpDefaultsApplyAfterTheFile) {
 TEST(Configuration, FileNameIsFoundWhateverItsCase) {
   Flow f;
   f.dir.write("pxread.cfg", "FTPCMD=get");
-  driver::readConfiguration(f.reader);
+  reader::readConfiguration(f.reader);
   EXPECT_EQ(f.reader.settings.ftpCommand, "get");
 }
 

@@ -7,8 +7,8 @@
 namespace {
 
 using namespace support::key;
-using driver::ArticleEntry;
-using driver::ArticleTable;
+using reader::ArticleEntry;
+using reader::ArticleTable;
 using support::Flow;
 
 const std::string kRule = "=" + std::string(77, '-') + "=";

@@ -49,7 +49,7 @@ class LineMaker {
 TEST(Robustness, IndexingRandomLinesKeepsTheTableWithinBounds) {
   LineMaker maker(87);
   for (int round = 0; round < 300; ++round) {
-    driver::ArticleTable table;
+    reader::ArticleTable table;
     issue::Indexer indexer(table);
     int lines = maker.pick(0, 400);
     for (int i = 0; i < lines; ++i) indexer.addLine(maker.line());
@@ -95,7 +95,7 @@ TEST(Robustness, RandomConfigurationAndIssuesAndKeys) {
     };
     f.then(step);
     f.run();
-    const driver::Reader& r = f.reader;
+    const reader::Reader& r = f.reader;
     EXPECT_LE(r.catalogue.entryCount, 100);
     EXPECT_TRUE(f.scriptEnded || r.catalogue.entryCount == 2);
     if (r.catalogue.entryCount > 2 && !f.host.inputOpen()) {

@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "articles/articles.h"
-#include "driver/frame.h"
-#include "driver/key_rules.h"
+#include "reader/frame.h"
+#include "reader/key_rules.h"
 #include "external/external.h"
 #include "external/screen_keys.h"
 
@@ -18,11 +18,11 @@ namespace articles {
 namespace {
 
 using console::KeyCode;
-using driver::always;
-using driver::KeyRule;
-using driver::Next;
-using driver::Outcome;
-using driver::Reader;
+using reader::always;
+using reader::KeyRule;
+using reader::Next;
+using reader::Outcome;
+using reader::Reader;
 
 constexpr std::size_t kTitleChars = 50;
 constexpr std::size_t kAuthorChars = 25;
@@ -32,9 +32,9 @@ constexpr int kAuthorColumn = 55;
 constexpr int kBarEndColumn = 54;
 
 // Entry `e` of the table; the last page can run past the table's end, and those rows are blank.
-const driver::ArticleEntry& entry(const Reader& r, int e) {
-  static const driver::ArticleEntry kBlank{};
-  return e <= driver::ArticleTable::kLastEntry ? r.articles.entries[e] : kBlank;
+const reader::ArticleEntry& entry(const Reader& r, int e) {
+  static const reader::ArticleEntry kBlank{};
+  return e <= reader::ArticleTable::kLastEntry ? r.articles.entries[e] : kBlank;
 }
 bool isSection(const Reader& r, int e) { return entry(r, e).author == "-"; }
 bool hasBody(const Reader& r, int e) { return entry(r, e).startLine != 0; }
@@ -45,7 +45,7 @@ std::string_view shownTitle(const Reader& r, int e) {
 // The issue title centred on row 1; a title too long for the row starts at column 1 and is cut.
 void drawIssueTitle(Reader& r) {
   const std::string& title = r.catalogue.entries[r.currentIssue].title;
-  int column = std::max(1, driver::titleColumn(title));
+  int column = std::max(1, reader::titleColumn(title));
   std::string text = " " + title + " ";
   console::Console& c = r.console;
   c.locate(1, column);
@@ -54,10 +54,10 @@ void drawIssueTitle(Reader& r) {
 }
 
 void drawListRow(Reader& r, int listIndex) {
-  int e = driver::firstEntryOfPage(r.articlePage) + listIndex - 1;
+  int e = reader::firstEntryOfPage(r.articlePage) + listIndex - 1;
   if (entry(r, e).title.empty()) return;
   console::Console& c = r.console;
-  int row = listIndex + driver::kFirstListRow - 1;
+  int row = listIndex + reader::kFirstListRow - 1;
   if (isSection(r, e)) {
     c.locate(row, kSectionColumn);
     c.colour(14);
@@ -73,34 +73,34 @@ void drawListRow(Reader& r, int listIndex) {
 }
 
 void resetViewerMarks(Reader& r) {
-  r.viewer.mark = driver::MarkRange{};
+  r.viewer.mark = reader::MarkRange{};
   r.viewer.find.matchLine = 0;
   r.viewer.find.matchColumn = 0;
 }
 
-int lastPage(const Reader& r) { return (r.articles.articleCount - 1) / driver::kListRows; }
+int lastPage(const Reader& r) { return (r.articles.articleCount - 1) / reader::kListRows; }
 
 void drawScreen(Reader& r) {
   console::Console& c = r.console;
   c.clear();
   c.locate(1, 1);
   c.colour(1);
-  c.print(std::string(console::kColumns, static_cast<char>(driver::kRuleChar)));
-  driver::drawBottomRule(c);
+  c.print(std::string(console::kColumns, static_cast<char>(reader::kRuleChar)));
+  reader::drawBottomRule(c);
   drawIssueTitle(r);
   if (r.currentArticle != 0)
     r.cursor = r.currentArticle;
   else
     r.cursor = hasBody(r, 1) ? 1 : 2;
   resetViewerMarks(r);
-  r.articlePage = driver::pageOfEntry(r.cursor);
-  driver::drawPageArrows(c, r.articlePage > 0, lastPage(r) > r.articlePage);
-  for (int i = 1; i <= driver::kListRows; ++i) drawListRow(r, i);
+  r.articlePage = reader::pageOfEntry(r.cursor);
+  reader::drawPageArrows(c, r.articlePage > 0, lastPage(r) > r.articlePage);
+  for (int i = 1; i <= reader::kListRows; ++i) drawListRow(r, i);
 }
 
 void drawBar(Reader& r, int background) {
   console::Console& c = r.console;
-  c.locate(driver::listRow(r.cursor, r.articlePage), 1);
+  c.locate(reader::listRow(r.cursor, r.articlePage), 1);
   bool section = isSection(r, r.cursor);
   c.colour(section ? 14 : 7, background);
   c.print(section ? " " : "   ");
@@ -119,8 +119,8 @@ int skipDownwards(const Reader& r, int e) {
 }
 
 bool onPage(const Reader& r, int e) {
-  int first = driver::firstEntryOfPage(r.articlePage);
-  return e >= first && e < first + driver::kListRows;
+  int first = reader::firstEntryOfPage(r.articlePage);
+  return e >= first && e < first + reader::kListRows;
 }
 
 // Puts the bar on `e`; a move off the page, or any page key, draws the screen again around it.
@@ -135,9 +135,9 @@ Outcome moveTo(Reader& r, int e, bool pageKey) {
 
 Outcome up(Reader& r) { return moveTo(r, skipUpwards(r, r.cursor - 1), false); }
 Outcome down(Reader& r) { return moveTo(r, skipDownwards(r, r.cursor + 1), false); }
-Outcome pageUp(Reader& r) { return moveTo(r, skipUpwards(r, std::max(r.cursor - driver::kListRows, 1)), true); }
+Outcome pageUp(Reader& r) { return moveTo(r, skipUpwards(r, std::max(r.cursor - reader::kListRows, 1)), true); }
 Outcome pageDown(Reader& r) {
-  return moveTo(r, skipDownwards(r, std::min(r.cursor + driver::kListRows, r.articles.articleCount)), true);
+  return moveTo(r, skipDownwards(r, std::min(r.cursor + reader::kListRows, r.articles.articleCount)), true);
 }
 
 Outcome open(Reader& r) {
@@ -155,7 +155,7 @@ bool notFirst(const Reader& r) { return r.cursor > 1; }
 bool notLast(const Reader& r) { return r.cursor < r.articles.articleCount; }
 bool notFirstPage(const Reader& r) { return r.articlePage > 0; }
 bool laterEntries(const Reader& r) {
-  return driver::firstEntryOfPage(r.articlePage) + driver::kListRows - 1 < r.articles.articleCount;
+  return reader::firstEntryOfPage(r.articlePage) + reader::kListRows - 1 < r.articles.articleCount;
 }
 
 // The key tests after the music keys, in the order the screen makes them. There is no Home or End.
@@ -180,7 +180,7 @@ Next drawArticleSelectScreen(Reader& r) {
     KeyCode key = r.console.waitKey();
     drawBar(r, 0);
     if (external::handleMusicKey(r, key)) continue;
-    if (Outcome next = driver::applyKeyRules(r, key, kKeyRules)) return *next;
+    if (Outcome next = reader::applyKeyRules(r, key, kKeyRules)) return *next;
   }
 }
 

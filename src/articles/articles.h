@@ -3,10 +3,10 @@
  */
 #pragma once
 
-#include "driver/reader.h"
+#include "reader/reader.h"
 
 namespace articles {
 
-driver::Next drawArticleSelectScreen(driver::Reader& r);
+reader::Next drawArticleSelectScreen(reader::Reader& r);
 
 }  // namespace articles

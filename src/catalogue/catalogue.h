@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/reader.h"
+#include "reader/reader.h"
 
 namespace catalogue {
 
@@ -21,9 +21,9 @@ bool acceptIssueName(std::string_view name, int pathNumber);
 std::optional<std::string> cutTitle(std::string_view line);
 
 // Fills catalogue entries 3 onwards from the search paths, printing one "." per issue added.
-void discoverIssues(driver::Reader& r);
+void discoverIssues(reader::Reader& r);
 
 // The home screen: the issue list with its bar and key loop.
-driver::Next drawIssueSelectScreen(driver::Reader& r);
+reader::Next drawIssueSelectScreen(reader::Reader& r);
 
 }  // namespace catalogue

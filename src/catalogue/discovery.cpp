@@ -6,7 +6,7 @@
  */
 #include "catalogue/catalogue.h"
 
-#include "driver/text.h"
+#include "reader/text.h"
 
 namespace catalogue {
 
@@ -19,7 +19,7 @@ constexpr std::string_view kTitleEnd = "    ";
 // Character `position` (1-based) of `name`, or 0 beyond its end.
 char charAt(std::string_view name, std::size_t position) { return position <= name.size() ? name[position - 1] : '\0'; }
 
-std::optional<std::string> readTitle(driver::Reader& r, const std::string& path) {
+std::optional<std::string> readTitle(reader::Reader& r, const std::string& path) {
   std::optional<std::string> title;
   r.host.openInput(path);
   std::string line;
@@ -32,17 +32,17 @@ std::optional<std::string> readTitle(driver::Reader& r, const std::string& path)
   return title;
 }
 
-void addIssue(driver::Reader& r, const std::string& path) {
-  driver::IssueCatalogue& cat = r.catalogue;
-  if (cat.entryCount >= driver::kMaxIssueEntries) return;
+void addIssue(reader::Reader& r, const std::string& path) {
+  reader::IssueCatalogue& cat = r.catalogue;
+  if (cat.entryCount >= reader::kMaxIssueEntries) return;
   std::optional<std::string> title = readTitle(r, path);
   if (!title) return;
   ++cat.entryCount;
-  cat.entries[cat.entryCount] = driver::IssueEntry{path, *title};
+  cat.entries[cat.entryCount] = reader::IssueEntry{path, *title};
   r.console.print(".");
 }
 
-void searchPath(driver::Reader& r, int n) {
+void searchPath(reader::Reader& r, int n) {
   std::string& path = r.searchPaths[n];
   if (path.empty()) return;
   if (path.back() != '\\') path += '\\';
@@ -63,14 +63,14 @@ bool acceptIssueName(std::string_view name, int pathNumber) {
 std::optional<std::string> cutTitle(std::string_view line) {
   std::size_t start = line.find_first_not_of('\t');
   if (start == std::string_view::npos) return std::nullopt;
-  std::string_view rest = driver::trimLeadingBlanks(line.substr(start));
+  std::string_view rest = reader::trimLeadingBlanks(line.substr(start));
   std::size_t end = rest.find(kTitleEnd);
   if (end == std::string_view::npos) return std::nullopt;
   return std::string(rest.substr(0, end));
 }
 
-void discoverIssues(driver::Reader& r) {
-  for (int n = 1; n <= driver::kMaxSearchPaths; ++n) searchPath(r, n);
+void discoverIssues(reader::Reader& r) {
+  for (int n = 1; n <= reader::kMaxSearchPaths; ++n) searchPath(r, n);
 }
 
 }  // namespace catalogue

@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "catalogue/catalogue.h"
-#include "driver/frame.h"
-#include "driver/key_rules.h"
-#include "driver/text.h"
+#include "reader/frame.h"
+#include "reader/key_rules.h"
+#include "reader/text.h"
 #include "external/external.h"
 #include "external/screen_keys.h"
 
@@ -19,11 +19,11 @@ namespace catalogue {
 namespace {
 
 using console::KeyCode;
-using driver::always;
-using driver::KeyRule;
-using driver::Next;
-using driver::Outcome;
-using driver::Reader;
+using reader::always;
+using reader::KeyRule;
+using reader::Next;
+using reader::Outcome;
+using reader::Reader;
 
 constexpr std::string_view kCredit = " by Kavrel[Zibbet] (Ostimar) ";
 constexpr int kPathColumn = 10;
@@ -32,18 +32,18 @@ constexpr int kBarColumn = 9;
 constexpr std::size_t kShownPathChars = 12;
 
 std::string_view shownPath(const Reader& r, int entry) {
-  return driver::rightChars(r.catalogue.entries[entry].path, kShownPathChars);
+  return reader::rightChars(r.catalogue.entries[entry].path, kShownPathChars);
 }
 
-int lastPage(const Reader& r) { return (r.catalogue.entryCount - 1) / driver::kListRows; }
+int lastPage(const Reader& r) { return (r.catalogue.entryCount - 1) / reader::kListRows; }
 
-int lastEntryOfPage(const Reader& r) { return driver::firstEntryOfPage(r.issuePage) + driver::kListRows - 1; }
+int lastEntryOfPage(const Reader& r) { return reader::firstEntryOfPage(r.issuePage) + reader::kListRows - 1; }
 
 void drawListRow(Reader& r, int listIndex) {
-  int entry = driver::firstEntryOfPage(r.issuePage) + listIndex - 1;
+  int entry = reader::firstEntryOfPage(r.issuePage) + listIndex - 1;
   if (entry > r.catalogue.entryCount || r.catalogue.entries[entry].path.empty()) return;
   console::Console& c = r.console;
-  c.locate(listIndex + driver::kFirstListRow - 1, kPathColumn);
+  c.locate(listIndex + reader::kFirstListRow - 1, kPathColumn);
   c.colour(7);
   c.print(shownPath(r, entry));
   c.tab(kTitleColumn);
@@ -57,28 +57,28 @@ void drawScreen(Reader& r) {
   console::Console& c = r.console;
   c.clear();
   c.hideCursor();
-  driver::drawTitleRule(c, driver::kProgramTitle);
+  reader::drawTitleRule(c, reader::kProgramTitle);
   c.colour(1);
-  driver::drawBottomRule(c);
+  reader::drawBottomRule(c);
   c.locate(console::kRows, 25);
   c.colour(1);
   c.print(kCredit);
   r.cursor = r.currentIssue == 0 ? 1 : r.currentIssue;
-  r.issuePage = driver::pageOfEntry(r.cursor);
-  driver::drawPageArrows(c, r.issuePage > 0, lastPage(r) > r.issuePage);
+  r.issuePage = reader::pageOfEntry(r.cursor);
+  reader::drawPageArrows(c, r.issuePage > 0, lastPage(r) > r.issuePage);
   r.currentArticle = 0;
-  for (int i = 1; i <= driver::kListRows; ++i) drawListRow(r, i);
+  for (int i = 1; i <= reader::kListRows; ++i) drawListRow(r, i);
 }
 
 void drawBar(Reader& r, int background) {
   console::Console& c = r.console;
-  c.locate(driver::listRow(r.cursor, r.issuePage), kBarColumn);
+  c.locate(reader::listRow(r.cursor, r.issuePage), kBarColumn);
   c.colour(7, background);
   c.print(" " + std::string(shownPath(r, r.cursor)) + " ");
 }
 
 Outcome home(Reader& r) {
-  r.cursor = driver::firstEntryOfPage(r.issuePage);
+  r.cursor = reader::firstEntryOfPage(r.issuePage);
   return std::nullopt;
 }
 
@@ -91,7 +91,7 @@ Outcome end(Reader& r) {
 Outcome up(Reader& r) {
   r.cursor = r.cursor == 3 ? 1 : r.cursor - 1;
   r.currentIssue = r.cursor;
-  if (r.cursor < driver::firstEntryOfPage(r.issuePage)) return Next::IssueSelect;
+  if (r.cursor < reader::firstEntryOfPage(r.issuePage)) return Next::IssueSelect;
   return std::nullopt;
 }
 
@@ -103,14 +103,14 @@ Outcome down(Reader& r) {
 }
 
 Outcome pageUp(Reader& r) {
-  r.cursor -= driver::kListRows;
+  r.cursor -= reader::kListRows;
   if (r.cursor < 3) r.cursor = 1;
   r.currentIssue = r.cursor;
   return Next::IssueSelect;
 }
 
 Outcome pageDown(Reader& r) {
-  r.cursor = std::min(r.cursor + driver::kListRows, r.catalogue.entryCount);
+  r.cursor = std::min(r.cursor + reader::kListRows, r.catalogue.entryCount);
   r.currentIssue = r.cursor;
   return Next::IssueSelect;
 }
@@ -147,7 +147,7 @@ const KeyRule kKeyRules[] = {
 
 Outcome handleKey(Reader& r, KeyCode key) {
   if (external::handleMusicKey(r, key)) return std::nullopt;
-  return driver::applyKeyRules(r, key, kKeyRules);
+  return reader::applyKeyRules(r, key, kKeyRules);
 }
 
 }  // namespace

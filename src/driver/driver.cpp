@@ -7,11 +7,13 @@
 
 #include "articles/articles.h"
 #include "catalogue/catalogue.h"
-#include "driver/frame.h"
+#include "reader/frame.h"
 #include "external/external.h"
 #include "issue/issue.h"
 
 namespace driver {
+
+using namespace reader;
 
 namespace {
 

@@ -4,9 +4,12 @@
  */
 #pragma once
 
-#include "driver/reader.h"
+#include "reader/reader.h"
 
 namespace driver {
+
+using reader::Next;
+using reader::Reader;
 
 // Start-up steps up to drawing the first screen: the rating table, the song slots, the
 // configuration, the catalogue's fixed entries and defaults, issue discovery, song 1.

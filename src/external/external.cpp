@@ -8,15 +8,15 @@ namespace external {
 
 std::string playCommand(std::string_view file) { return "cmodtsr " + std::string(file) + " > nul"; }
 
-void playSong(driver::Reader& r, std::string_view file) {
+void playSong(reader::Reader& r, std::string_view file) {
   r.console.pages(1, 0);
   r.host.shell(std::string(kStopCommand));
   r.host.shell(playCommand(file));
   r.console.pages(0, 0);
 }
 
-bool handleMusicKey(driver::Reader& r, console::KeyCode key) {
-  for (int n = 1; n <= driver::kSongSlots; ++n) {
+bool handleMusicKey(reader::Reader& r, console::KeyCode key) {
+  for (int n = 1; n <= reader::kSongSlots; ++n) {
     if (key.isScan(static_cast<std::uint8_t>(console::scan::kF1 + n - 1))) {
       playSong(r, r.songs[n].file);
       return true;
@@ -25,15 +25,15 @@ bool handleMusicKey(driver::Reader& r, console::KeyCode key) {
   return false;
 }
 
-void startFirstSong(driver::Reader& r) {
+void startFirstSong(reader::Reader& r) {
   if (!r.songs[1].file.empty()) r.host.shell(playCommand(r.songs[1].file));
 }
 
-void stopFirstSong(driver::Reader& r) {
+void stopFirstSong(reader::Reader& r) {
   if (!r.songs[1].file.empty()) r.host.shell(std::string(kStopCommand));
 }
 
-void dosShell(driver::Reader& r) {
+void dosShell(reader::Reader& r) {
   console::Console& c = r.console;
   c.copyPage(0, 1);
   c.colour(7, 0);

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "driver/reader.h"
+#include "reader/reader.h"
 
 namespace external {
 
@@ -19,17 +19,17 @@ std::string playCommand(std::string_view file);
 
 // Stops the song that plays and starts `file`, with the commands' output on the hidden page so
 // the user's screen stays as it was.
-void playSong(driver::Reader& r, std::string_view file);
+void playSong(reader::Reader& r, std::string_view file);
 
 // The music keys: F1 to F5 play song slot 1 to 5. True when `key` was one of them.
-bool handleMusicKey(driver::Reader& r, console::KeyCode key);
+bool handleMusicKey(reader::Reader& r, console::KeyCode key);
 
 // Start-up and exit: song 1 is started alone (no stop first, no page switch) and stopped at the
 // end, both only when slot 1 is configured.
-void startFirstSong(driver::Reader& r);
-void stopFirstSong(driver::Reader& r);
+void startFirstSong(reader::Reader& r);
+void stopFirstSong(reader::Reader& r);
 
 // Gives the user an interactive shell and puts the screen back exactly as it was.
-void dosShell(driver::Reader& r);
+void dosShell(reader::Reader& r);
 
 }  // namespace external

@@ -7,17 +7,17 @@
 
 namespace external {
 
-driver::Outcome searchPrompt(driver::Reader&) { return driver::Next::SearchPrompt; }
+reader::Outcome searchPrompt(reader::Reader&) { return reader::Next::SearchPrompt; }
 
-bool searchToContinue(const driver::Reader& r) { return r.search.nextArticle != 0; }
+bool searchToContinue(const reader::Reader& r) { return r.search.nextArticle != 0; }
 
-driver::Outcome continueSearch(driver::Reader& r) {
+reader::Outcome continueSearch(reader::Reader& r) {
   r.search.searchIssue = r.currentIssue;
   r.search.nextArticle = r.currentArticle + 1;
-  return driver::Next::OpenIssueEntry;
+  return reader::Next::OpenIssueEntry;
 }
 
-driver::Outcome shellKey(driver::Reader& r) {
+reader::Outcome shellKey(reader::Reader& r) {
   dosShell(r);
   return std::nullopt;
 }

@@ -5,14 +5,14 @@
  */
 #pragma once
 
-#include "driver/key_rules.h"
+#include "reader/key_rules.h"
 
 namespace external {
 
-driver::Outcome searchPrompt(driver::Reader& r);
+reader::Outcome searchPrompt(reader::Reader& r);
 // The condition of "A": a search that found something can go on.
-bool searchToContinue(const driver::Reader& r);
-driver::Outcome continueSearch(driver::Reader& r);
-driver::Outcome shellKey(driver::Reader& r);
+bool searchToContinue(const reader::Reader& r);
+reader::Outcome continueSearch(reader::Reader& r);
+reader::Outcome shellKey(reader::Reader& r);
 
 }  // namespace external

@@ -58,7 +58,7 @@ int kindOf(std::string_view line) {
   return 0;
 }
 
-void setEntry(driver::ArticleEntry& e, std::string_view title, std::string_view author, int startLine, int kind) {
+void setEntry(reader::ArticleEntry& e, std::string_view title, std::string_view author, int startLine, int kind) {
   e.title.assign(title);
   e.author.assign(author);
   e.startLine = startLine;
@@ -67,14 +67,14 @@ void setEntry(driver::ArticleEntry& e, std::string_view title, std::string_view 
 
 }  // namespace
 
-Indexer::Indexer(driver::ArticleTable& table) : table_(table) {
+Indexer::Indexer(reader::ArticleTable& table) : table_(table) {
   table_.articleCount = 0;
   // Cleared in place, so the texts keep their storage from one issue to the next.
-  for (int k = 1; k <= driver::ArticleTable::kLastEntry; ++k) setEntry(table_.entries[k], {}, {}, 0, 0);
+  for (int k = 1; k <= reader::ArticleTable::kLastEntry; ++k) setEntry(table_.entries[k], {}, {}, 0, 0);
 }
 
-driver::ArticleEntry* Indexer::newEntry() {
-  if (table_.articleCount >= driver::kMaxArticles) return nullptr;
+reader::ArticleEntry* Indexer::newEntry() {
+  if (table_.articleCount >= reader::kMaxArticles) return nullptr;
   ++table_.articleCount;
   return &latest();
 }
@@ -93,27 +93,27 @@ void Indexer::examine(std::string_view line) {
 }
 
 void Indexer::runTests(std::string_view line) {
-  driver::ArticleEntry& last = latest();
+  reader::ArticleEntry& last = latest();
   if (lineNumber_ == last.startLine + 2 && last.author == kSectionAuthor && contains(line, kNoBodyMark))
     last.startLine = 0;
   if (line.size() < 3 || (line[0] != '=' && line[0] != '-')) return;
   std::uint32_t prefix = prefixCode(line);
 
   if (isOneOf(prefix, kSectionPrefixes)) {
-    if (driver::ArticleEntry* e = newEntry()) setEntry(*e, enclosed(line, 3, ']'), kSectionAuthor, lineNumber_, 0);
+    if (reader::ArticleEntry* e = newEntry()) setEntry(*e, enclosed(line, 3, ']'), kSectionAuthor, lineNumber_, 0);
     return;
   }
   // A rule two lines after the latest start line (the closing rule of a box) opens no box; the
   // start line is read after the test above, which may have just set it to 0.
   if (prefix == kRulePrefix && line.substr(0, kRule.size()) == kRule && lineNumber_ != last.startLine + 2) {
-    if (driver::ArticleEntry* e = newEntry()) {
+    if (reader::ArticleEntry* e = newEntry()) {
       setEntry(*e, {}, {}, lineNumber_ + 3, 0);
       boxLinesLeft_ = 3;
       return;
     }
   }
   if (isOneOf(prefix, kMarkerPieces) && (contains(line, "[") || contains(line, "("))) {
-    driver::ArticleEntry* e = newEntry();
+    reader::ArticleEntry* e = newEntry();
     if (!e) return;
     std::size_t open = line.find('[');
     if (open == std::string_view::npos) {
@@ -132,7 +132,7 @@ void Indexer::finish() {
   table_.entries[table_.articleCount + 1].startLine = lineNumber_;
 }
 
-void indexIssue(driver::Reader& r, int entry) {
+void indexIssue(reader::Reader& r, int entry) {
   r.host.openInput(r.catalogue.entries[entry].path);
   console::Console& c = r.console;
   c.colour(21);

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "driver/reader.h"
+#include "reader/reader.h"
 
 namespace issue {
 
@@ -15,7 +15,7 @@ namespace issue {
 // consumes are numbered too.
 class Indexer {
  public:
-  explicit Indexer(driver::ArticleTable& table);
+  explicit Indexer(reader::ArticleTable& table);
   // Examines the next line of the file. Inline, since nearly every line of an issue is prose that
   // no test applies to: only a line that begins like a heading, or the line two after the latest
   // start line (where a section without body is noticed), is examined.
@@ -30,8 +30,8 @@ class Indexer {
   void finish();
 
  private:
-  driver::ArticleEntry& latest() { return table_.entries[table_.articleCount]; }
-  driver::ArticleEntry* newEntry();
+  reader::ArticleEntry& latest() { return table_.entries[table_.articleCount]; }
+  reader::ArticleEntry* newEntry();
   // Every heading form begins with "=" or "-" and is at least three characters long.
   static bool mayBeHeading(std::string_view line) { return line.size() >= 3 && (line[0] == '=' || line[0] == '-'); }
   // Runs the tests on `line`, then notes the line two after the latest start line anew.
@@ -39,7 +39,7 @@ class Indexer {
   void runTests(std::string_view line);
   void takeBoxLine(std::string_view line);
 
-  driver::ArticleTable& table_;
+  reader::ArticleTable& table_;
   int lineNumber_ = 0;
   int boxLinesLeft_ = 0;    // lines still to take for the boxed heading being read
   int twoAfterLatest_ = 2;  // the latest entry's start line + 2 (entry 0 starts at 0)
@@ -47,10 +47,10 @@ class Indexer {
 
 // Reads the issue file of `entry` into the article table, showing " Initializing..." on row 25.
 // The file stays open on the input channel.
-void indexIssue(driver::Reader& r, int entry);
+void indexIssue(reader::Reader& r, int entry);
 
 // The way into an issue entry: the Introduction for entry 1, otherwise the issue's index and its
 // article list. A file that cannot be read is reported on row 24 and the issue list comes back.
-driver::Next openIssueEntry(driver::Reader& r);
+reader::Next openIssueEntry(reader::Reader& r);
 
 }  // namespace issue

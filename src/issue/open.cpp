@@ -5,7 +5,7 @@
  * key clears it, and the issue list comes back.
  */
 #include "console/fatal.h"
-#include "driver/frame.h"
+#include "reader/frame.h"
 #include "issue/issue.h"
 
 namespace issue {
@@ -14,34 +14,34 @@ namespace {
 
 constexpr int kErrorColour = 12;
 
-void reportOpenFailure(driver::Reader& r, const console::FatalError& e) {
+void reportOpenFailure(reader::Reader& r, const console::FatalError& e) {
   console::Console& c = r.console;
-  c.locate(driver::kPromptRow, 2);
+  c.locate(reader::kPromptRow, 2);
   c.colour(kErrorColour, 0);
   std::string text = "Error " + std::to_string(e.number()) + ": " + console::errorText(e.number()) + ": " +
                      r.catalogue.entries[r.currentIssue].path + " (press a key)";
   c.print(text.substr(0, console::kColumns - 1));
   c.waitKey();
-  c.locate(driver::kPromptRow, 2);
+  c.locate(reader::kPromptRow, 2);
   c.colour(7, 0);
   c.print(std::string(console::kColumns - 1, ' '));
 }
 
 }  // namespace
 
-driver::Next openIssueEntry(driver::Reader& r) {
+reader::Next openIssueEntry(reader::Reader& r) {
   if (r.currentIssue == 1) {
     r.currentArticle = 0;
-    return driver::Next::Introduction;
+    return reader::Next::Introduction;
   }
   try {
     indexIssue(r, r.currentIssue);
   } catch (const console::FatalError& e) {
     r.host.closeInput();
     reportOpenFailure(r, e);
-    return driver::Next::IssueSelect;
+    return reader::Next::IssueSelect;
   }
-  return driver::Next::ArticleSelect;
+  return reader::Next::ArticleSelect;
 }
 
 }  // namespace issue

@@ -12,7 +12,7 @@
 
 #include "console/console.h"
 #include "console/headless.h"
-#include "driver/reader.h"
+#include "reader/reader.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
 
@@ -70,7 +70,7 @@ class Flow {
   console::HeadlessBackend backend;
   console::Console console{backend};
   FakeHost host{console, dir.path()};
-  driver::Reader reader{console, host};
+  reader::Reader reader{console, host};
   int status = -1;
   bool scriptEnded = false;
 };

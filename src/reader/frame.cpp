@@ -1,13 +1,13 @@
 /*
  * The shared screen frame and the arithmetic of list rows and pages.
  */
-#include "driver/frame.h"
+#include "reader/frame.h"
 
 #include <string>
 
-#include "driver/reader.h"
+#include "reader/reader.h"
 
-namespace driver {
+namespace reader {
 
 int titleColumn(std::string_view title) { return 39 - static_cast<int>(title.size() / 2); }
 
@@ -43,4 +43,4 @@ void drawPageArrows(console::Console& c, bool earlierPage, bool laterPage) {
   }
 }
 
-}  // namespace driver
+}  // namespace reader

@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 
-namespace driver {
+namespace reader {
 
 inline constexpr int kFirstListRow = 3;
 inline constexpr int kPromptRow = 24;
@@ -31,4 +31,4 @@ void drawBottomRule(console::Console& c);
 // The page arrows on row 25: up when `earlierPage`, down when `laterPage`.
 void drawPageArrows(console::Console& c, bool earlierPage, bool laterPage);
 
-}  // namespace driver
+}  // namespace reader

@@ -14,7 +14,7 @@
 #include "console/console.h"
 #include "host/host.h"
 
-namespace driver {
+namespace reader {
 
 inline constexpr int kMaxIssueEntries = 100;
 inline constexpr int kMaxSearchPaths = 10;
@@ -159,4 +159,4 @@ void readConfiguration(Reader& r);
 // One configuration line applied to the Reader (exposed for tests of the line rules).
 void applyConfigurationLine(Reader& r, std::string_view line);
 
-}  // namespace driver
+}  // namespace reader

@@ -6,10 +6,10 @@
  */
 #include <optional>
 
-#include "driver/reader.h"
-#include "driver/text.h"
+#include "reader/reader.h"
+#include "reader/text.h"
 
-namespace driver {
+namespace reader {
 
 namespace {
 
@@ -94,4 +94,4 @@ void readConfiguration(Reader& r) {
   r.host.closeInput();
 }
 
-}  // namespace driver
+}  // namespace reader

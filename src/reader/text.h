@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace driver {
+namespace reader {
 
 std::string upperCase(std::string_view text);
 std::string lowerCase(std::string_view text);
@@ -19,4 +19,4 @@ std::string_view rightChars(std::string_view text, std::size_t n);
 // `text` without its leading blanks (character 32 only).
 std::string_view trimLeadingBlanks(std::string_view text);
 
-}  // namespace driver
+}  // namespace reader

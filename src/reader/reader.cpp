@@ -1,11 +1,11 @@
 /*
  * The shared text helpers and the fixed rating table.
  */
-#include "driver/reader.h"
+#include "reader/reader.h"
 
-#include "driver/text.h"
+#include "reader/text.h"
 
-namespace driver {
+namespace reader {
 
 std::string upperCase(std::string_view text) {
   std::string out(text);
@@ -44,4 +44,4 @@ void fillRatingTable(RatingTable& ratings) {
   for (int k = 1; k <= RatingTable::capacity(); ++k) ratings[k] = kRatings[k - 1];
 }
 
-}  // namespace driver
+}  // namespace reader

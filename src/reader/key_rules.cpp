@@ -1,9 +1,9 @@
 /*
  * The ordered key tables of the screens.
  */
-#include "driver/key_rules.h"
+#include "reader/key_rules.h"
 
-namespace driver {
+namespace reader {
 
 bool sameKey(console::KeyCode rule, console::KeyCode typed) {
   return rule.isExtended() ? typed.isScan(rule.scan) : (!typed.isExtended() && typed.upper() == rule.ch);
@@ -18,4 +18,4 @@ Outcome applyKeyRules(Reader& r, console::KeyCode key, std::span<const KeyRule> 
   return std::nullopt;
 }
 
-}  // namespace driver
+}  // namespace reader

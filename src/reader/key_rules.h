@@ -10,9 +10,9 @@
 #include <span>
 
 #include "console/console.h"
-#include "driver/reader.h"
+#include "reader/reader.h"
 
-namespace driver {
+namespace reader {
 
 using Outcome = std::optional<Next>;
 
@@ -29,4 +29,4 @@ bool sameKey(console::KeyCode rule, console::KeyCode typed);
 
 Outcome applyKeyRules(Reader& r, console::KeyCode key, std::span<const KeyRule> rules);
 
-}  // namespace driver
+}  // namespace reader
