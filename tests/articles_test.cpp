@@ -120,7 +120,8 @@ TEST(ArticleSelect, SkipRulesAndPaging) {
       {"no Home or End", thirty, downs(3, {kHome, kEnd}), 4, 0, 0},
       {"Up on entry 1 and Down on the last entry do nothing", "AA", {kUp, kDown, kDown}, 2, 0, 0},
       {"an empty table: the bar rests on row 3", "", {kDown, kUp, kPgDn}, 1, 0, 0},
-      {"Enter on an openable entry makes it current", thirty, downs(24, {kEnter}), 25, 1, 25},
+      {"Enter on an openable entry makes it current; Esc in its viewer brings the bar back to it", thirty,
+       downs(24, {kEnter, kEsc}), 25, 1, 25},
   };
   for (const MoveCase& tc : cases) {
     Flow f;

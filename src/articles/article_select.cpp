@@ -45,12 +45,8 @@ std::string_view shownTitle(const Reader& r, int e) {
 // The issue title centred on row 1; a title too long for the row starts at column 1 and is cut.
 void drawIssueTitle(Reader& r) {
   const std::string& title = r.catalogue.entries[r.currentIssue].title;
-  int column = std::max(1, reader::titleColumn(title));
-  std::string text = " " + title + " ";
-  console::Console& c = r.console;
-  c.locate(1, column);
-  c.colour(9);
-  c.print(std::string_view(text).substr(0, static_cast<std::size_t>(console::kColumns - column + 1)));
+  r.console.colour(9);
+  reader::printClipped(r.console, 1, reader::titleColumn(title), " " + title + " ");
 }
 
 void drawListRow(Reader& r, int listIndex) {

@@ -10,6 +10,7 @@
 #include "reader/frame.h"
 #include "external/external.h"
 #include "issue/issue.h"
+#include "viewer/viewer.h"
 
 namespace driver {
 
@@ -59,10 +60,11 @@ Next enter(Reader& r, Next next) {
     case Next::OpenIssueEntry: return issue::openIssueEntry(r);
     case Next::ArticleSelect: return articles::drawArticleSelectScreen(r);
     case Next::Exit: return runExit(r);
+    case Next::LoadArticle: return viewer::loadArticle(r);
+    case Next::ArticleViewer: return viewer::openArticleViewer(r);
     // Screens still to come bring the reader back to the issue list, with no issue file open.
     case Next::SearchPrompt: r.host.closeInput(); return Next::IssueSelect;
     case Next::Introduction: return Next::IssueSelect;
-    case Next::LoadArticle: return Next::ArticleSelect;
     case Next::End: break;
   }
   return Next::End;

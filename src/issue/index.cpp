@@ -138,6 +138,8 @@ void indexIssue(reader::Reader& r, int entry) {
   c.colour(21);
   c.locate(console::kRows, 63);
   c.print(" Initializing...");
+  // Reading a large issue takes a moment: the terminal shows the notice while it happens.
+  c.present();
   Indexer indexer(r.articles);
   std::string line;
   while (r.host.readLine(line)) indexer.addLine(line);

@@ -10,25 +10,6 @@
 
 namespace issue {
 
-namespace {
-
-constexpr int kErrorColour = 12;
-
-void reportOpenFailure(reader::Reader& r, const console::FatalError& e) {
-  console::Console& c = r.console;
-  c.locate(reader::kPromptRow, 2);
-  c.colour(kErrorColour, 0);
-  std::string text = "Error " + std::to_string(e.number()) + ": " + console::errorText(e.number()) + ": " +
-                     r.catalogue.entries[r.currentIssue].path + " (press a key)";
-  c.print(text.substr(0, console::kColumns - 1));
-  c.waitKey();
-  c.locate(reader::kPromptRow, 2);
-  c.colour(7, 0);
-  c.print(std::string(console::kColumns - 1, ' '));
-}
-
-}  // namespace
-
 reader::Next openIssueEntry(reader::Reader& r) {
   if (r.currentIssue == 1) {
     r.currentArticle = 0;
@@ -38,7 +19,7 @@ reader::Next openIssueEntry(reader::Reader& r) {
     indexIssue(r, r.currentIssue);
   } catch (const console::FatalError& e) {
     r.host.closeInput();
-    reportOpenFailure(r, e);
+    reader::showPromptRowError(r.console, e.number(), r.catalogue.entries[r.currentIssue].path);
     return reader::Next::IssueSelect;
   }
   return reader::Next::ArticleSelect;

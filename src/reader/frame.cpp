@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "console/fatal.h"
 #include "reader/reader.h"
 
 namespace reader {
@@ -16,6 +17,12 @@ int listRow(int entry, int page) { return entry - kListRows * page + kFirstListR
 int firstEntryOfPage(int page) { return kListRows * page + 1; }
 
 int pageOfEntry(int entry) { return (entry - 1) / kListRows; }
+
+void printClipped(console::Console& c, int row, int column, std::string_view text) {
+  if (column < 1) column = 1;
+  c.locate(row, column);
+  c.print(text.substr(0, static_cast<std::size_t>(console::kColumns - column + 1)));
+}
 
 void drawTitleRule(console::Console& c, std::string_view title) {
   c.colour(1);
@@ -41,6 +48,19 @@ void drawPageArrows(console::Console& c, bool earlierPage, bool laterPage) {
     c.locate(console::kRows, 79);
     c.print("\x19");
   }
+}
+
+void showPromptRowError(console::Console& c, int errorNumber, std::string_view subject) {
+  constexpr int kErrorColour = 12;
+  c.locate(kPromptRow, 2);
+  c.colour(kErrorColour, 0);
+  std::string text = "Error " + std::to_string(errorNumber) + ": " + console::errorText(errorNumber) + ": " +
+                     std::string(subject) + " (press a key)";
+  c.print(text.substr(0, console::kColumns - 1));
+  c.waitKey();
+  c.locate(kPromptRow, 2);
+  c.colour(7, 0);
+  c.print(std::string(console::kColumns - 1, ' '));
 }
 
 }  // namespace reader

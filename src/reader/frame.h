@@ -24,11 +24,19 @@ int firstEntryOfPage(int page);
 // Page that holds entry `entry`.
 int pageOfEntry(int entry);
 
+// `text` printed from `column` on `row`; a start left of column 1 starts at column 1, and the text
+// is cut at column 80, so a title or author too long for its row never wraps.
+void printClipped(console::Console& c, int row, int column, std::string_view text);
+
 // Row 1: the rule, then the title over it; the cursor ends at row 2, column 1.
 void drawTitleRule(console::Console& c, std::string_view title);
 // Row 25: the rule, without a line end.
 void drawBottomRule(console::Console& c);
 // The page arrows on row 25: up when `earlierPage`, down when `laterPage`.
 void drawPageArrows(console::Console& c, bool earlierPage, bool laterPage);
+
+// A failure the user can recover from, on the prompt row: "Error 53: File not found: <subject>
+// (press a key)" in light red, cut at column 80. A key clears the row again.
+void showPromptRowError(console::Console& c, int errorNumber, std::string_view subject);
 
 }  // namespace reader

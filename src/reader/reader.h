@@ -101,7 +101,7 @@ struct FindState {
 
 struct ViewerState {
   int topLine = 0;
-  int rateColumn = 0;
+  int rateColumn = 0;  // the column ratings are compared at; below 1 when line 1 names none
   MarkRange mark;
   FindState find;
 };
@@ -122,6 +122,7 @@ enum class Next {
   ArticleSelect,   // drawArticleSelectScreen
   LoadArticle,     // loadArticle, then the viewer
   Introduction,    // buildIntroduction, then the viewer
+  ArticleViewer,   // openArticleViewer: the article in the line buffer is shown
   Exit,            // the exit sequence
 };
 

@@ -1,0 +1,166 @@
+/*
+ * The viewer's key loop: one ordered table of key tests after the music keys, then a full redraw
+ * after every key that does not leave the viewer, whether it did anything or not.
+ *
+ * Moving keeps topLine between 1 and the article's length A (1 when A is 0), so row 3 can show
+ * any article line with the blank tail below it. While a marked range is extending, Up and Down
+ * move its last line instead of the view, End, PgUp and PgDn move it along with the view, and it
+ * never passes A downwards or goes below 1 upwards; PgUp does not look at its first line, so the
+ * range can become empty.
+ */
+#include "external/external.h"
+#include "external/screen_keys.h"
+#include "reader/key_rules.h"
+#include "viewer/viewer.h"
+
+namespace viewer {
+
+namespace {
+
+using console::KeyCode;
+using reader::always;
+using reader::KeyRule;
+using reader::Next;
+using reader::Outcome;
+using reader::Reader;
+
+constexpr int kPage = 21;
+constexpr long kScrollOutCounts = 2000;
+
+int articleLength(const Reader& r) { return r.buffer.lineCount - kTailLines; }
+reader::MarkRange& range(Reader& r) { return r.viewer.mark; }
+bool extending(const Reader& r) { return r.viewer.mark.extending; }
+
+Outcome home(Reader& r) {
+  r.viewer.topLine = 1;
+  return std::nullopt;
+}
+
+Outcome end(Reader& r) {
+  int length = articleLength(r);
+  if (length > 0) r.viewer.topLine = length;
+  if (extending(r)) range(r).last = length;
+  return std::nullopt;
+}
+
+Outcome up(Reader& r) {
+  int& top = r.viewer.topLine;
+  reader::MarkRange& m = range(r);
+  if (!m.extending) {
+    if (top > 1) --top;
+    return std::nullopt;
+  }
+  if (m.first < m.last) {
+    // The end of the range on row 3 takes the view up with it.
+    if (top == m.last) --top;
+    --m.last;
+  }
+  return std::nullopt;
+}
+
+Outcome down(Reader& r) {
+  int& top = r.viewer.topLine;
+  reader::MarkRange& m = range(r);
+  int length = articleLength(r);
+  if (m.extending && m.last < length) {
+    ++m.last;
+    // The end of the range stays on row 22 while there are article lines below it.
+    if (m.last == top + kPage - 1 && m.last < length) ++top;
+    return std::nullopt;
+  }
+  if (top < length) ++top;
+  return std::nullopt;
+}
+
+Outcome pageUp(Reader& r) {
+  int& top = r.viewer.topLine;
+  top = top > kPage ? top - kPage : 1;
+  reader::MarkRange& m = range(r);
+  if (m.extending && m.last > kPage) m.last -= kPage;
+  return std::nullopt;
+}
+
+Outcome pageDown(Reader& r) {
+  int& top = r.viewer.topLine;
+  int length = articleLength(r);
+  if (top < length - kPage)
+    top += kPage;
+  else if (length > 0)
+    top = length;
+  reader::MarkRange& m = range(r);
+  if (m.extending && m.last < length - kPage + 1) m.last += kPage;
+  return std::nullopt;
+}
+
+// The first M starts a range at the line on row 3; the second fixes it; later ones do nothing
+// until U clears it.
+Outcome mark(Reader& r) {
+  reader::MarkRange& m = range(r);
+  if (m.first != 0) {
+    m.extending = false;
+    return std::nullopt;
+  }
+  m = reader::MarkRange{true, true, r.viewer.topLine, r.viewer.topLine};
+  return std::nullopt;
+}
+
+Outcome unmark(Reader& r) {
+  range(r) = reader::MarkRange{};
+  return std::nullopt;
+}
+
+// The article slides down out of the text area, one row a step: after step s rows 2 to s + 1 are
+// empty and rows s + 2 to 23 show lines topLine on, drawn as stored.
+void scrollOut(Reader& r) {
+  console::Console& c = r.console;
+  c.colour(3);
+  const std::string blank(kLineWidth, ' ');
+  for (int step = 1; step <= kPage; ++step) {
+    c.locate(step + 1, 1);
+    c.print(blank);
+    for (int j = 1; j <= kPage + 1 - step; ++j) {
+      c.pause(kScrollOutCounts);
+      int n = r.viewer.topLine + j - 1;
+      if (n > r.buffer.lineCount) continue;
+      c.locate(step + 1 + j, 1);
+      c.print(r.buffer.lines[n]);
+    }
+  }
+}
+
+// Esc: the Introduction goes back to the issue list, an article to its issue's article list,
+// whose file stays open.
+Outcome leave(Reader& r) {
+  scrollOut(r);
+  r.console.clear();
+  return r.currentArticle == 0 ? Next::IssueSelect : Next::ArticleSelect;
+}
+
+// The key tests after the music keys, in the order the viewer makes them.
+const KeyRule kKeyRules[] = {
+    {KeyCode::extended(console::scan::kHome), always, home},
+    {KeyCode::extended(console::scan::kEnd), always, end},
+    {KeyCode::extended(console::scan::kUp), always, up},
+    {KeyCode::extended(console::scan::kDown), always, down},
+    {KeyCode::extended(console::scan::kPgUp), always, pageUp},
+    {KeyCode::extended(console::scan::kPgDn), always, pageDown},
+    {KeyCode::character('M'), always, mark},
+    {KeyCode::character('U'), always, unmark},
+    {KeyCode::character('S'), always, external::searchPrompt},
+    {KeyCode::character('A'), external::searchToContinue, external::continueSearch},
+    {KeyCode::character('D'), always, external::shellKey},
+    {KeyCode::character(console::kEsc), always, leave},
+};
+
+}  // namespace
+
+Next viewerKeyLoop(Reader& r) {
+  for (;;) {
+    KeyCode key = r.console.waitKey();
+    if (!external::handleMusicKey(r, key))
+      if (Outcome next = reader::applyKeyRules(r, key, kKeyRules)) return *next;
+    redrawArticleViewer(r);
+  }
+}
+
+}  // namespace viewer

@@ -1,0 +1,91 @@
+/*
+ * Loading an article. The body is found from the article table alone: the issue file is read
+ * again from its first line, the lines up to the heading are passed over, and the body runs to
+ * the first line that belongs to a heading ("==" at its start, or the rule line anywhere but two
+ * lines after the heading) or to the bound that the next entry sets.
+ *
+ * Decided here: a body of more than 610 lines keeps its first 610, so the blank tail still fits;
+ * the end of the file ends the body without an error (a boxed heading cut short at the end of a
+ * file, or a file that shrank since it was indexed); a file that cannot be read again is
+ * reported on row 24 and the article list comes back.
+ */
+#include <algorithm>
+
+#include "console/fatal.h"
+#include "reader/frame.h"
+#include "viewer/viewer.h"
+
+namespace viewer {
+
+namespace {
+
+using reader::Next;
+using reader::Reader;
+
+constexpr std::string_view kRule = "=-----------------------------------------------------------------------------=";
+constexpr std::size_t kTabBlanks = 8;
+
+int startLineOf(const reader::ArticleTable& table, int entry) {
+  return entry <= reader::ArticleTable::kLastEntry ? table.entries[entry].startLine : 0;
+}
+
+// At two lines after the heading a rule line is the closing rule of the article's own box.
+bool endsBody(std::string_view line, int lineNumber, int headingLine) {
+  if (line.starts_with("==")) return true;
+  return lineNumber != headingLine + 2 && line.substr(0, kRule.size()) == kRule;
+}
+
+void readBody(Reader& r) {
+  int heading = r.articles.entries[r.currentArticle].startLine;
+  int last = lastBodyLine(r.articles, r.currentArticle);
+  r.host.closeInput();
+  r.host.openInput(r.catalogue.entries[r.currentIssue].path);
+  std::string line;
+  for (int n = 1; n <= heading; ++n)
+    if (!r.host.readLine(line)) return;
+  reader::LineBuffer& buffer = r.buffer;
+  for (int n = heading + 1; n <= last && buffer.lineCount < kMaxArticleLines; ++n) {
+    if (!r.host.readLine(line) || endsBody(line, n, heading)) return;
+    ++buffer.lineCount;
+    storeArticleLine(buffer.lines[buffer.lineCount], line);
+  }
+}
+
+}  // namespace
+
+void storeArticleLine(std::string& stored, std::string_view text) {
+  // Expanding the cut line and cutting the result again gives what replacing one tab after
+  // another, cutting after each, gives: a tab only pushes the characters after it to the right.
+  stored.clear();
+  text = text.substr(0, std::min(text.size(), kLineWidth));
+  for (char ch : text) {
+    if (stored.size() >= kLineWidth) break;
+    if (ch == '\t')
+      stored.append(std::min(kTabBlanks, kLineWidth - stored.size()), ' ');
+    else
+      stored.push_back(ch);
+  }
+  stored.resize(kLineWidth, ' ');
+}
+
+int lastBodyLine(const reader::ArticleTable& table, int article) {
+  int next = startLineOf(table, article + 1);
+  if (next != 0) return next - 2;
+  return startLineOf(table, article + 2) - 4;
+}
+
+Next loadArticle(Reader& r) {
+  r.buffer.lineCount = 0;
+  // Reading a large issue again takes a moment; the terminal is up to date meanwhile.
+  r.console.present();
+  try {
+    readBody(r);
+  } catch (const console::FatalError& e) {
+    r.host.closeInput();
+    reader::showPromptRowError(r.console, e.number(), r.catalogue.entries[r.currentIssue].path);
+    return Next::ArticleSelect;
+  }
+  return Next::ArticleViewer;
+}
+
+}  // namespace viewer

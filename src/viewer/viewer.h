@@ -1,0 +1,51 @@
+/*
+ * The article viewer: the line buffer is filled from an issue file (or with the built-in
+ * Introduction), shown 21 lines at a time between the rules with the newsletter's markup turned
+ * into colour, and scrolled, paged and marked by the key loop.
+ *
+ * Buffer lines are numbered from 1 and are exactly 80 characters each. While an article is shown
+ * the buffer also holds 20 blank lines after it, so that its last line can be scrolled up to the
+ * first text row; the article's own length is lineCount - 20.
+ */
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "reader/reader.h"
+
+namespace viewer {
+
+inline constexpr std::size_t kLineWidth = 80;
+inline constexpr int kTailLines = 20;
+// An article body keeps at most this many lines, so the blank tail always fits the buffer.
+inline constexpr int kMaxArticleLines = reader::kMaxBufferLines - kTailLines;
+inline constexpr int kTextRows = 21;
+inline constexpr int kFirstTextRow = 3;
+
+// Stores an issue-file line as a buffer line: cut after 80 characters, padded with blanks to 80,
+// and each tab replaced by 8 blanks (the characters pushed past column 80 are lost).
+void storeArticleLine(std::string& stored, std::string_view text);
+
+// The last line number the body of `article` may use, from the start lines of the entries after
+// it; below the heading's own line when the body is empty.
+int lastBodyLine(const reader::ArticleTable& table, int article);
+
+// Reads the body of the current article from its issue file into the line buffer. A file that
+// can no longer be read is reported on row 24 and the article list comes back.
+reader::Next loadArticle(reader::Reader& r);
+
+// Fills the line buffer with the built-in Introduction and its song lines.
+reader::Next buildIntroduction(reader::Reader& r);
+
+// Opens the viewer on the article in the line buffer: frame, title, author, the blank tail, the
+// scroll-in, then the key loop. Returns the move that leaves the viewer.
+reader::Next openArticleViewer(reader::Reader& r);
+
+// Draws text rows 3 to 23 and the status text on row 25 from the viewer's state.
+void redrawArticleViewer(reader::Reader& r);
+
+// The key loop; returns when a key leaves the viewer.
+reader::Next viewerKeyLoop(reader::Reader& r);
+
+}  // namespace viewer
