@@ -37,7 +37,11 @@ class HeadlessBackend : public Backend {
   }
   std::optional<KeyCode> pollKey() override;
   KeyCode waitKey(const Page& page) override;
-  void pause(long counts) override { pausedCounts += counts; }
+  void pause(long counts) override {
+    pausedCounts += counts;
+    ++pauses;
+    if (onPause) onPause();
+  }
   void handOver(int, int) override { ++handOvers; }
   void takeBack() override { ++takeBacks; }
   void leaveFullScreen(const Page& page, int cursorRow) override;
@@ -50,6 +54,8 @@ class HeadlessBackend : public Backend {
   int takeBacks = 0;
   int lineModeKeyWaits = 0;
   long pausedCounts = 0;
+  int pauses = 0;
+  std::function<void()> onPause;  // called at every animation pause, to look at a frame
   bool leftFullScreen = false;
   Page lastPresented{};
 

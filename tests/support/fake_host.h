@@ -24,7 +24,13 @@ class FakeHost : public host::PosixHost {
     if (onShell) onShell(commandLine);
   }
 
+  bool readLine(std::string& line) override {
+    if (onReadLine) onReadLine();
+    return PosixHost::readLine(line);
+  }
+
   std::vector<std::string> commands;  // every command line, in order
+  std::function<void()> onReadLine;   // called before every line read from the input channel
   std::function<void(const std::string&)> onShell;
 };
 

@@ -1,0 +1,257 @@
+// The article viewer: loading, markup and ratings, moving and marking, the animations, leaving.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "reader/reader.h"
+#include "support/harness.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+using namespace support::key;
+using support::Flow;
+
+const std::string kRuleLine = "=-----------------------------------------------------------------------------=";
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// An issue whose first heading (line 2) is `heading`, followed by `body`; a closing heading after
+// a blank line ends the body there.
+std::string issueWith(const std::string& heading, const std::vector<std::string>& body) {
+  return "Pelliwax Issue 87    1997\n" + heading + "\n" + joined(body) + "\n=--[Next] [Someone]\nnext body\n";
+}
+
+// Opens the only issue (entry 3) of the flow, then its first article.
+void openFirstArticle(Flow& f, const std::string& issueText) {
+  f.dir.write("PELLIWAX.087", issueText);
+  f.keys({kDown, kEnter, kEnter});
+}
+
+std::vector<std::string> numberedLines(int n) {
+  std::vector<std::string> lines;
+  for (int k = 1; k <= n; ++k) lines.push_back("line " + std::to_string(k));
+  return lines;
+}
+
+std::string padded(std::string text) {
+  text.resize(80, ' ');
+  return text;
+}
+
+// The status text on row 25 from column 62, up to the rule that follows it.
+std::string statusText(const Flow& f) {
+  std::string row = console::rowText(f.screen(), 25).substr(61);
+  return row.substr(0, row.find('\xC4'));
+}
+
+int articleLength(const Flow& f) { return f.reader.buffer.lineCount - 20; }
+
+// ---- loading
+
+TEST(ArticleLoading, StoredLinesAreCutPaddedAndTabsExpanded) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string stored;
+  } cases[] = {
+      {"a short line is padded", "abc", padded("abc")},
+      {"a tab in column 1 becomes columns 1 to 8", "\tx", padded("        x")},
+      {"two tabs in a row become 16 blanks", "a\t\tb", padded("a" + std::string(16, ' ') + "b")},
+      {"an 80-character line with one tab loses its last 7 characters", "\t" + std::string(79, 'y'),
+       std::string(8, ' ') + std::string(72, 'y')},
+      {"characters and tabs past column 80 are lost", std::string(80, 'z') + "\tmore", std::string(80, 'z')},
+      {"a tab near the end is cut at column 80", std::string(76, 'w') + "\tv", std::string(76, 'w') + "    "},
+      {"every byte but the tab is kept as it is", std::string("\x01\x1b[2J\xff"), padded("\x01\x1b[2J\xff")},
+  };
+  for (const auto& tc : cases) {
+    std::string stored = "left over from an earlier article";
+    viewer::storeArticleLine(stored, tc.text);
+    EXPECT_EQ(stored, tc.stored) << tc.name;
+  }
+}
+
+TEST(ArticleLoading, BodyBoundsAndStopLines) {
+  const struct {
+    const char* name;
+    std::string issue;
+    std::vector<std::string> lines;  // the article as loaded
+  } cases[] = {
+      {"the body ends before the blank line that precedes the next heading",
+       "T Issue    1997\n=--[A] [B]\nb3\nb4\n\n=--[C]\nc\n", {"b3", "b4"}},
+      {"a rule two lines after the heading belongs to the article",
+       "T Issue    1997\n=--[A] [B]\nb3\n" + kRuleLine + "\nb5\n\n=--[C]\nc\n", {"b3", kRuleLine, "b5"}},
+      {"a rule anywhere later ends the article before it",
+       "T Issue    1997\n=--[A] [B]\nb3\nb4\n" + kRuleLine + "\nb6\n\n=--[C]\nc\n", {"b3", "b4"}},
+      {"a line beginning with == ends the article, even the first", "T Issue    1997\n=--[A] [B]\n==x\nb4\n\n=--[C]\nc\n", {}},
+      {"a next entry without body moves the bound to the entry after it, less 4",
+       "T Issue    1997\n=--[A] [B]\nb3\nb4\nb5\n=-[Sec]\n\n=--\n=--[C]\nc\n", {"b3", "b4", "b5"}},
+      {"a bound before the first body line gives an empty article", "T Issue    1997\n=--[A] [B]\n=--[C]\nc\n", {}},
+      {"the last article runs to two lines before the file's last line",
+       "T Issue    1997\n=--[A] [B]\nb3\nb4\nb5\nb6\n", {"b3", "b4"}},
+      {"a boxed heading at the end of the file, cut short, loads empty", "T Issue    1997\n" + kRuleLine + "\n\n\"Boxed\"\n", {}},
+  };
+  for (const auto& tc : cases) {
+    Flow f;
+    openFirstArticle(f, tc.issue);
+    f.run();
+    ASSERT_EQ(articleLength(f), static_cast<int>(tc.lines.size())) << tc.name << "\n" << support::dump(f.screen());
+    for (std::size_t k = 0; k < tc.lines.size(); ++k)
+      EXPECT_EQ(f.reader.buffer.lines[static_cast<int>(k) + 1], padded(tc.lines[k])) << tc.name;
+    EXPECT_TRUE(f.host.inputOpen()) << tc.name << ": the issue file stays open";
+  }
+}
+
+TEST(ArticleLoading, ALongBodyKeepsItsFirst610Lines) {
+  Flow f;
+  openFirstArticle(f, issueWith("=--[Long] [Writer]", numberedLines(700)));
+  f.keys({kEnd});
+  f.run();
+  EXPECT_EQ(articleLength(f), 610);
+  EXPECT_EQ(f.reader.buffer.lines[610], padded("line 610"));
+  EXPECT_EQ(f.reader.buffer.lineCount, 630) << "the blank tail still fits";
+  EXPECT_EQ(f.row(3), "line 610");
+  EXPECT_EQ(statusText(f), " End of Article ");
+}
+
+TEST(ArticleLoading, AFileCutShortSinceIndexingEndsTheArticleThere) {
+  Flow f;
+  f.dir.write("PELLIWAX.087", issueWith("=--[A] [B]", numberedLines(30)));
+  f.keys({kDown, kEnter});
+  f.then([&] { f.dir.write("PELLIWAX.087", "T Issue    1997\n=--[A] [B]\nline 1\nline 2"); });
+  f.keys({kEnter});
+  f.run();
+  EXPECT_EQ(articleLength(f), 2);
+  EXPECT_EQ(f.row(3), "line 1");
+  EXPECT_EQ(f.row(4), "line 2");
+}
+
+TEST(ArticleLoading, AVanishedFileIsReportedAndTheArticleListComesBack) {
+  Flow f;
+  f.dir.write("PELLIWAX.087", issueWith("=--[A] [B]", numberedLines(3)) + "=--[Third] [C]\nx\n");
+  f.keys({kDown, kEnter, kDown});
+  f.then([&] { f.dir.remove("PELLIWAX.087"); });
+  f.keys({kEnter});
+  f.then([&] {
+    EXPECT_EQ(f.row(24), " Error 53: File not found: .\\PELLIWAX.087 (press a key)");
+    EXPECT_EQ(f.attrAt(24, 2), 0x0c);
+  });
+  f.keys({ch('x')});
+  f.run();
+  EXPECT_EQ(f.row(24), "");
+  EXPECT_EQ(f.reader.cursor, 2) << "the bar is back on the article the user chose";
+  EXPECT_EQ(f.row(4), "   Next                                               Someone");
+  EXPECT_FALSE(f.host.inputOpen());
+}
+
+// ---- rendering
+
+struct MarkupCase {
+  const char* name;
+  std::string heading;  // decides the article's kind
+  std::string line1;    // where a "Rate" header would stand
+  std::string line2;    // the line under test, shown on row 4
+  std::string shown;    // row 4's text (trailing blanks removed)
+  std::string runs;     // row 4's attributes
+};
+
+std::string at39(const std::string& text) { return std::string(38, ' ') + text; }
+
+TEST(ArticleRendering, MarkupAndRatingsPerLine) {
+  const std::string rate40 = std::string(39, ' ') + "Rate";
+  const MarkupCase cases[] = {
+      {"five stars and a half: white", "=--[A] [B]", rate40, at39(" ****+ tail"), at39(" ****+ tail"),
+       "1-38:03 39-44:0f 45-80:03"},
+      {"five stars blink (entry 1, not its prefixes)", "=--[A] [B]", rate40, at39(" *****"), at39(" *****"),
+       "1-38:03 39-44:8f 45-80:03"},
+      {"four stars: yellow", "=--[A] [B]", rate40, at39(" **** x"), at39(" **** x"), "1-38:03 39-43:0e 44-80:03"},
+      {"three and a half: light green", "=--[A] [B]", rate40, at39(" ***+"), at39(" ***+"),
+       "1-38:03 39-43:0a 44-80:03"},
+      {"three: light cyan", "=--[A] [B]", rate40, at39(" *** "), at39(" ***"), "1-38:03 39-42:0b 43-80:03"},
+      {"one and a half: light blue", "=--[A] [B]", rate40, at39(" *+"), at39(" *+"), "1-38:03 39-41:09 42-80:03"},
+      {"one: blue", "=--[A] [B]", rate40, at39(" * "), at39(" *"), "1-38:03 39-41:01 42-80:03"},
+      {"half: dark grey", "=--[A] [B]", rate40, at39(" + "), at39(" +"), "1-38:03 39-41:08 42-80:03"},
+      {"not rated: light grey", "=--[A] [B]", rate40, at39(" [n/a]"), at39(" [n/a]"), "1-38:03 39-44:07 45-80:03"},
+      {"two stars have no colour", "=--[A] [B]", rate40, at39(" ** x"), at39(" ** x"), "1-80:03"},
+      {"a rating one column off is no rating", "=--[A] [B]", rate40, at39("  ****+"), at39("  ****+"), "1-80:03"},
+      {"Rate at column 1: no ratings", "=--[A] [B]", "Rate", at39(" ****+"), at39(" ****+"), "1-80:03"},
+      {"no Rate in line 1: no ratings", "=--[A] [B]", "Score", at39(" ****+"), at39(" ****+"), "1-80:03"},
+      {"ratings in an article of kind 2", "=_-(A)", rate40, at39(" ****+"), at39(" ****+"),
+       "1-38:03 39-44:0f 45-80:03"},
+      {"a single ~ stays as typed", "=--[A] [B]", "", "a ~ b", "a ~ b", "1-80:03"},
+      {"only the first ~ pair is coloured", "=--[A] [B]", "", "x~ab~y~cd~", "x ab y~cd~", "1-1:03 2-5:0a 6-80:03"},
+      {"two ~ side by side become two blanks", "=--[A] [B]", "", "~~z", "  z", "1-2:0a 3-80:03"},
+      {"backquotes: light red", "=--[A] [B]", "", "`r` s", " r  s", "1-3:0c 4-80:03"},
+      {"carets: white", "=--[A] [B]", "", "s ^w^", "s  w", "1-2:03 3-5:0f 6-80:03"},
+      {"a later pair draws over an earlier one", "=--[A] [B]", "", "~a`b~c`", " a b~c", "1-2:0a 3-7:0c 8-80:03"},
+      {"kind 1 has no colour marks", "==-[A]", "", "~g~ `r`", "~g~ `r`", "1-80:03"},
+      {"kind 2 has no colour marks", "=_-(A)", "", "~g~", "~g~", "1-80:03"},
+      {"a heading is yellow from column 1", "=--[A] [B]", "", " _____Head", "Head", "1-80:0e"},
+      {"a heading in kind 1", "==-[A]", "", " _____Head", "Head", "1-80:0e"},
+      {"kind 2 shows the heading mark as text", "=_-(A)", "", " _____Head", " _____Head", "1-80:03"},
+      {"a heading with ~ pairs is drawn by the heading rule alone", "=--[A] [B]", "", " _____A ~b~", "A ~b~",
+       "1-80:0e"},
+      {"a heading mark after column 1: the text before it is not shown", "=--[A] [B]", "", "xx _____Head", "Head",
+       "1-80:0e"},
+  };
+  for (const MarkupCase& tc : cases) {
+    Flow f;
+    // A long line 3 first, so that a row left partly undrawn would show its remains.
+    openFirstArticle(f, issueWith(tc.heading, {tc.line1, tc.line2, std::string(80, 'Q')}));
+    f.keys({kDown, kUp});
+    f.run();
+    EXPECT_EQ(f.row(4), tc.shown) << tc.name;
+    EXPECT_EQ(f.runs(4), tc.runs) << tc.name;
+  }
+}
+
+TEST(ArticleRendering, HeadingAfterALongerLineLeavesNoRemains) {
+  Flow f;
+  openFirstArticle(f, issueWith("=--[A] [B]", {"xx _____Head", std::string(80, 'Q')}));
+  f.keys({kDown, kUp});
+  f.then([&] { EXPECT_EQ(f.row(3), "Head"); });
+  f.keys({kDown});
+  f.run();
+  EXPECT_EQ(f.row(3), std::string(80, 'Q'));
+}
+
+TEST(ArticleRendering, MarkedLinesShowTheirStoredTextInCyanOnBlue) {
+  Flow f;
+  openFirstArticle(f, issueWith("=--[A] [B]", {" _____Head", "~green~", "plain", "after"}));
+  f.keys({ch('m'), kDown, kDown});
+  f.run();
+  for (int row = 3; row <= 5; ++row) EXPECT_EQ(f.runs(row), "1-80:13") << "row " << row;
+  EXPECT_EQ(f.row(3), " _____Head") << "marks and underscores are shown as stored";
+  EXPECT_EQ(f.row(4), "~green~");
+  EXPECT_EQ(f.runs(6), "1-80:03");
+}
+
+TEST(ArticleRendering, FindHighlightRecoloursWhatTheRowShows) {
+  Flow f;
+  openFirstArticle(f, issueWith("=--[A] [B]", {" _____Heading", "a ~green~ word"}));
+  f.then([&] {
+    f.reader.viewer.find = reader::FindState{"ADI", 1, 3};  // on the heading, where the shifted text stands
+  });
+  f.keys({ch('x')});
+  f.then([&] {
+    EXPECT_EQ(f.row(3), "Heading");
+    EXPECT_EQ(f.runs(3), "1-2:0e 3-5:1a 6-80:0e");
+    f.reader.viewer.find = reader::FindState{"GREEN", 2, 4};
+  });
+  f.keys({ch('x')});
+  f.then([&] {
+    EXPECT_EQ(f.row(4), "a  green  word");
+    EXPECT_EQ(f.runs(4), "1-2:03 3-3:0a 4-8:1a 9-9:0a 10-80:03");
+    // A match whose columns run past the row is painted where it lies on the row.
+    f.reader.viewer.find = reader::FindState{"WORDS", 2, 78};
+  });
+  f.keys({ch('x')});
+  f.run();
+  EXPECT_EQ(f.runs(4), "1-2:03 3-9:0a 10-77:03 78-80:1a");
+}
+
+}  // namespace
