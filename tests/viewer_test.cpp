@@ -254,4 +254,205 @@ TEST(ArticleRendering, FindHighlightRecoloursWhatTheRowShows) {
   EXPECT_EQ(f.runs(4), "1-2:03 3-9:0a 10-77:03 78-80:1a");
 }
 
+// ---- moving and marking
+
+std::vector<console::KeyCode> repeat(int n, console::KeyCode key, std::vector<console::KeyCode> before = {}) {
+  before.insert(before.end(), static_cast<std::size_t>(n), key);
+  return before;
+}
+
+std::vector<console::KeyCode> operator+(std::vector<console::KeyCode> a, const std::vector<console::KeyCode>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct MoveCase {
+  const char* name;
+  int length;  // article lines
+  std::vector<console::KeyCode> keys;
+  int topLine;
+  int first;
+  int last;
+  std::string status;  // empty: not checked
+};
+
+TEST(ViewerKeys, MovingAndMarking) {
+  const console::KeyCode m = ch('m');
+  const MoveCase cases[] = {
+      {"after opening", 30, {}, 1, 0, 0, " Line 1 of 30 "},
+      {"PgDn steps 21 lines", 30, {kPgDn}, 22, 0, 0, " Line 22 of 30 "},
+      {"a second PgDn lands on the last page", 30, {kPgDn, kPgDn}, 30, 0, 0, " End of Article "},
+      {"a third PgDn stays", 30, {kPgDn, kPgDn, kPgDn}, 30, 0, 0, ""},
+      {"PgUp from 30 gives 9", 30, {kEnd, kPgUp}, 9, 0, 0, " Line 9 of 30 "},
+      {"then 1", 30, {kEnd, kPgUp, kPgUp}, 1, 0, 0, ""},
+      {"Up on line 1 does nothing", 30, {kUp}, 1, 0, 0, ""},
+      {"Down with the last line on row 3 does nothing", 30, {kEnd, kDown}, 30, 0, 0, " End of Article "},
+      {"Home", 30, {kEnd, kHome}, 1, 0, 0, ""},
+      {"Down and Up", 30, {kDown, kDown, kUp}, 2, 0, 0, " Line 2 of 30 "},
+      {"an empty article: End, PgDn and Down keep line 1", 0, {kEnd, kPgDn, kDown}, 1, 0, 0, " End of Article "},
+      {"an empty article: End while extending marks nothing", 0, {m, kEnd}, 1, 1, 0, ""},
+      {"one line: End of Article at once", 1, {}, 1, 0, 0, " End of Article "},
+      {"two lines: Line 1 of 2", 2, {}, 1, 0, 0, " Line 1 of 2 "},
+      {"two lines: then End of Article", 2, {kDown}, 2, 0, 0, " End of Article "},
+      {"M starts the range at row 3", 30, {kDown, kDown, m}, 3, 3, 3, ""},
+      {"just after M, Up does nothing at all", 30, {kDown, kDown, m, kUp}, 3, 3, 3, ""},
+      {"20 Downs after M bring the end to row 23: the view follows", 40, repeat(20, kDown, {m}), 2, 1, 21, ""},
+      {"and keeps the end on row 22", 40, repeat(21, kDown, {m}), 3, 1, 22, ""},
+      {"with the end of the range on A, Down scrolls the view only", 30, repeat(30, kDown, {m}), 11, 1, 30, ""},
+      {"Up with the end on row 3 takes the view up", 40, repeat(5, kDown) + std::vector{m, kEnd, kUp}, 39, 6, 39, ""},
+      {"Up while extending moves the end, not the view", 40, repeat(5, kDown, {m}) + std::vector{kUp, kUp}, 1, 1, 4,
+       ""},
+      {"End while extending", 30, {m, kEnd}, 30, 1, 30, ""},
+      {"PgDn while extending", 40, {m, kPgDn}, 22, 1, 22, ""},
+      {"PgDn moves the end only when the whole step fits", 30, {m, kPgDn, kPgDn}, 30, 1, 22, ""},
+      {"PgUp can put the end before the start", 40, repeat(10, kDown, repeat(19, kDown) + std::vector{m}) + std::vector{kPgUp},
+       1, 20, 9, ""},
+      {"Down keys bring the end back", 40,
+       repeat(11, kDown, repeat(10, kDown, repeat(19, kDown) + std::vector{m}) + std::vector{kPgUp}), 1, 20, 20, ""},
+      {"PgUp does not move an end of 21 or less", 40, {m, kDown, kPgUp}, 1, 1, 2, ""},
+      {"Home while extending keeps the range", 40, repeat(3, kDown, repeat(5, kDown) + std::vector{m}) + std::vector{kHome},
+       1, 6, 9, ""},
+      {"the second M fixes the range: Down moves the view", 30, {m, kDown, m, kDown, kDown}, 3, 1, 2, ""},
+      {"a third M does nothing", 30, {m, kDown, m, m, kDown}, 2, 1, 2, ""},
+      {"U clears, then M starts anew at row 3", 30, {m, kDown, m, kDown, kDown, ch('u'), m}, 3, 3, 3, ""},
+      {"an unknown key and A without a search only redraw", 30, {kDown, ch('x'), ch('a'), ch('w')}, 2, 0, 0, ""},
+  };
+  for (const MoveCase& tc : cases) {
+    Flow f;
+    openFirstArticle(f, issueWith("=--[A] [B]", numberedLines(tc.length)));
+    for (console::KeyCode k : tc.keys) f.backend.pushKey(k);
+    f.run();
+    ASSERT_EQ(articleLength(f), tc.length) << tc.name;
+    const reader::MarkRange& range = f.reader.viewer.mark;
+    EXPECT_EQ(f.reader.viewer.topLine, tc.topLine) << tc.name;
+    EXPECT_EQ(range.first, tc.first) << tc.name;
+    EXPECT_EQ(range.last, tc.last) << tc.name;
+    EXPECT_EQ(range.active, tc.first != 0) << tc.name;
+    if (!tc.status.empty()) {
+      EXPECT_EQ(statusText(f), tc.status) << tc.name;
+    }
+    // Every key redraws: row 3 shows line topLine, and the marked lines are coloured.
+    int top = tc.topLine;
+    EXPECT_EQ(f.row(3), top <= tc.length ? "line " + std::to_string(top) : "") << tc.name;
+    for (int row = 3; row <= 23; ++row) {
+      int n = top + row - 3;
+      bool marked = range.active && range.first <= n && n <= range.last;
+      EXPECT_EQ(f.attrAt(row, 1), marked ? 0x13 : 0x03) << tc.name << ", row " << row;
+    }
+  }
+}
+
+TEST(ViewerKeys, StatusLineCellByCell) {
+  Flow f;
+  openFirstArticle(f, issueWith("=--[A] [Ann Author]", numberedLines(60)));
+  f.keys({kDown, kDown, kDown, kDown});
+  f.then([&] {
+    std::string bottom(80, '\xC4');
+    bottom.replace(31, 15, " by Ann Author ");  // from column 37 - 10 div 2 = 32
+    bottom.replace(61, 14, " Line 5 of 60 ");
+    EXPECT_EQ(f.row(25), bottom);
+    EXPECT_EQ(f.runs(25), "1-61:01 62-75:05 76-80:01");
+  });
+  f.keys({kEnd});
+  f.run();
+  EXPECT_EQ(statusText(f), " End of Article ");
+  EXPECT_EQ(f.runs(25), "1-61:01 62-77:05 78-80:01");
+}
+
+TEST(ViewerFrame, TitleAuthorAndRules) {
+  Flow f;
+  openFirstArticle(f, issueWith("=--[Twenty characters] [Ann Author]", {"x"}));
+  f.run();
+  std::string top(80, '\xC4');
+  top.replace(30, 19, " Twenty characters ");  // 17 characters: from column 39 - 8 = 31
+  EXPECT_EQ(f.row(1), top);
+  EXPECT_EQ(f.runs(1), "1-30:01 31-49:09 50-80:01");
+  EXPECT_EQ(f.row(2), "");
+  EXPECT_EQ(f.row(24), "");
+}
+
+TEST(ViewerFrame, LongTitlesAndAuthorsStartAtColumnOneAndAreCut) {
+  const std::string title(90, 'T');
+  const std::string author(76, 'U');
+  Flow f;
+  openFirstArticle(f, issueWith("=--[" + title + "] [" + author + "]", {"x"}));
+  f.run();
+  EXPECT_EQ(f.row(1), " " + title.substr(0, 79));
+  EXPECT_EQ(f.row(25).substr(0, 61), (" by " + author).substr(0, 61));
+  EXPECT_EQ(statusText(f), " End of Article ");
+  EXPECT_EQ(f.reader.console.row(), 25) << "nothing wrapped onto another row";
+}
+
+TEST(ViewerFrame, SectionsAndTheIntroductionHaveNoByLine) {
+  Flow f;
+  openFirstArticle(f, "T Issue    1997\n=-[A Section]\nbody one\nbody two\nbody three\n");
+  f.run();
+  ASSERT_EQ(f.reader.articles.entries[1].author, "-");
+  EXPECT_EQ(f.row(25).find(" by "), std::string::npos);
+  EXPECT_EQ(f.row(25).substr(0, 61), std::string(61, '\xC4'));
+}
+
+TEST(ViewerFrame, AnEmptyArticleShowsBlankRows) {
+  Flow f;
+  openFirstArticle(f, "T Issue    1997\n=--[A] [B]\n=--[C]\nc\n");
+  f.run();
+  for (int row = 2; row <= 24; ++row) EXPECT_EQ(f.row(row), "") << "row " << row;
+  EXPECT_EQ(statusText(f), " End of Article ");
+}
+
+// ---- the animations and leaving
+
+TEST(ViewerAnimation, ScrollInRisesOneRowAStep) {
+  Flow f;
+  openFirstArticle(f, issueWith("=--[A] [B]", numberedLines(40)));
+  std::vector<console::Page> frames;
+  f.backend.onPause = [&] { frames.push_back(f.console.page(0)); };
+  f.run();
+  ASSERT_EQ(frames.size(), 231u);
+  EXPECT_EQ(f.backend.pausedCounts, 231 * 1000);
+  // The first pause of step s + 1 shows the state after step s: rows 24 - s to 23 hold lines 1 to s.
+  for (int s : {1, 2, 10, 20}) {
+    const console::Page& frame = frames[static_cast<std::size_t>(s * (s + 1) / 2)];
+    for (int row = 3; row <= 23; ++row) {
+      int n = row - (23 - s);
+      EXPECT_EQ(support::trimmedRow(frame, row), n >= 1 ? "line " + std::to_string(n) : "") << "step " << s;
+    }
+  }
+  // After the last step and the redraw, lines 1 to 21.
+  for (int row = 3; row <= 23; ++row) EXPECT_EQ(f.row(row), "line " + std::to_string(row - 2));
+  EXPECT_EQ(statusText(f), " Line 1 of 40 ");
+}
+
+TEST(ViewerAnimation, ScrollOutSlidesDownThenTheArticleListComesBack) {
+  Flow f;
+  openFirstArticle(f, issueWith("=--[A] [B]", numberedLines(60)));
+  f.keys({kPgDn});
+  std::vector<console::Page> frames;
+  f.then([&] {
+    f.backend.pausedCounts = 0;
+    f.backend.onPause = [&] { frames.push_back(f.console.page(0)); };
+  });
+  f.keys({kEsc});
+  f.run();
+  ASSERT_EQ(frames.size(), 231u);
+  EXPECT_EQ(f.backend.pausedCounts, 231 * 2000);
+  // At the first pause of step s, rows 2 to s + 1 are empty and the rows below still show what
+  // step s - 1 drew: line 22 (topLine) on row s + 1 and the lines after it below, cut off by the
+  // new empty row.
+  std::size_t pauseIndex = 0;
+  for (int s = 1; s <= 21; ++s) {
+    const console::Page& frame = frames[pauseIndex];
+    for (int row = 2; row <= 23; ++row) {
+      int n = s == 1 ? 22 + row - 3 : 22 + row - s - 1;
+      std::string expected = row <= s + 1 ? "" : "line " + std::to_string(n);
+      EXPECT_EQ(support::trimmedRow(frame, row), expected) << "step " << s << ", row " << row;
+    }
+    pauseIndex += static_cast<std::size_t>(22 - s);
+  }
+  EXPECT_EQ(support::trimmedRow(frames.back(), 23), "line 23") << "the last line still to come is line 22";
+  EXPECT_EQ(f.reader.cursor, 1) << "the article list, with the bar on the article just read";
+  EXPECT_EQ(f.row(3), "   A                                                  B");
+  EXPECT_EQ(f.runs(3).substr(0, 8), "1-53:17 ");
+}
+
 }  // namespace
