@@ -230,6 +230,21 @@ TEST(OpenIssue, InitializingTextOnRow25) {
   f.host.closeInput();
 }
 
+TEST(OpenIssue, TheTerminalShowsInitializingWhileTheFileIsRead) {
+  Flow f;
+  f.dir.write("PELLIWAX.087", std::string(kIssueLine) + "=--[First] [Ann]\r\nbody\r\nbody\r\n");
+  f.keys({kDown});
+  std::vector<std::string> shownWhileReading;
+  f.then([&] {
+    f.host.onReadLine = [&] { shownWhileReading.push_back(support::trimmedRow(f.backend.lastPresented, 25)); };
+  });
+  f.keys({kEnter});
+  f.run();
+  ASSERT_FALSE(shownWhileReading.empty());
+  for (const std::string& row : shownWhileReading)
+    EXPECT_EQ(row.substr(62, 16), " Initializing...") << "what the terminal shows during the read";
+}
+
 TEST(OpenIssue, EntriesAreResetBetweenTwoIssues) {
   Flow f;
   std::string many = kIssueLine;
