@@ -455,4 +455,35 @@ TEST(ViewerAnimation, ScrollOutSlidesDownThenTheArticleListComesBack) {
   EXPECT_EQ(f.runs(3).substr(0, 8), "1-53:17 ");
 }
 
+TEST(ViewerKeys, ShellAndMusicKeysComeBackToTheSameView) {
+  Flow f;
+  openFirstArticle(f, issueWith("=--[A] [B]", numberedLines(40)));
+  f.keys({kDown, kDown, ch('m'), kDown});
+  console::Page before;
+  f.then([&] { before = f.screen(); });
+  f.host.onShell = [&](const std::string&) {
+    f.console.print("what the shell wrote");  // drawn over by the restore
+  };
+  f.keys({ch('d'), kF2});
+  f.then([&] {
+    EXPECT_TRUE(f.screen() == before) << support::dump(f.screen());
+    EXPECT_EQ(f.host.commands, (std::vector<std::string>{"COMMAND", "cmodtsr> nul", "cmodtsr  > nul"}));
+  });
+  f.keys({kDown});
+  f.run();
+  EXPECT_EQ(f.reader.viewer.topLine, 3) << "the view was not moved by the shell, and the next key is the viewer's";
+  EXPECT_EQ(f.reader.viewer.mark.last, 5);
+}
+
+TEST(ViewerKeys, SearchKeyLeavesWithoutTheScrollOut) {
+  Flow f;
+  openFirstArticle(f, issueWith("=--[A] [B]", numberedLines(40)));
+  long countsAtS = -1;
+  f.then([&] { countsAtS = f.backend.pausedCounts; });
+  f.keys({ch('s')});
+  f.run();
+  EXPECT_EQ(f.backend.pausedCounts, countsAtS) << "no scroll-out";
+  EXPECT_FALSE(f.host.inputOpen());
+}
+
 }  // namespace
