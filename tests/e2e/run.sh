@@ -37,6 +37,23 @@ wait_for() {
 keys() { tm send-keys "$@"; }
 # Whether row $1 shows the bar (a blue background).
 bar_on() { tm capture-pane -p -e | sed -n "${1}p" | grep -q $'\e\\[[0-9;]*44m'; }
+# The background colour (ANSI 40 to 47, 49 default) in effect at the start of each row, one line
+# a row: capture-pane -e emits colours only where they change, also across rows.
+row_backgrounds() {
+  tm capture-pane -p -e | python3 -c '
+import re, sys
+bg = "49"
+for line in sys.stdin.read().split("\n"):
+    start = None
+    for m in re.finditer(r"\x1b\[([0-9;]*)m|[^\x1b]", line):
+        if m.group(0)[0] != "\x1b":
+            break
+        for code in (m.group(1) or "0").split(";"):
+            if code == "0" or code == "49": bg = "49"
+            elif len(code) == 2 and code[0] == "4": bg = code
+    print(bg)
+'
+}
 # Waits until the bar stands on row $1, at most 3 seconds.
 wait_bar() {
   for _ in $(seq 1 30); do
@@ -218,6 +235,86 @@ if wait_for '^Hit any key to return to system' 30; then
 else
   fail "TERM=dumb: no report: $(screen)"
 fi
+
+# 8. The viewer: a sample article opened, paged, marked and left with Esc; the Introduction
+# opened and left. Keys are spaced out: a key within the escape delay after Esc is an Alt key.
+if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
+  start_shell "$coll"
+  keys "clear; $pxread; echo status=\$?" Enter
+  if wait_for 'PELLIWAX\.087' 50; then
+    keys Down; sleep 0.1; keys Enter
+    if wait_for 'Pelliwax Issue 87' 30; then
+      row=$(screen | grep -n 'The Quernstone 386 Kit' | head -n 1 | cut -d: -f1)
+      for _ in 1 2 3; do bar_on "$row" && break; keys Down; sleep 0.1; done
+      keys Enter
+      if wait_for 'Line 1 of 25' 30; then
+        screen | sed -n 1p | grep -q ' The Quernstone 386 Kit ' && pass "viewer: title on row 1" \
+          || fail "viewer: title row: $(screen | sed -n 1p)"
+        screen | sed -n 25p | grep -q ' by Pip Castellane ' && pass "viewer: author on row 25" \
+          || fail "viewer: author row: $(screen | sed -n 25p)"
+        keys PgDn
+        wait_for 'Line 22 of 25' 30 && pass "viewer: PgDn pages" || fail "viewer: PgDn: $(screen | sed -n 25p)"
+        keys m; sleep 0.1; keys Down; sleep 0.1; keys Down
+        wait_for 'End of Article' 30 || true
+        marked=$(row_backgrounds | sed -n 3,6p | tr '\n' ' ')
+        [ "$marked" = "44 44 44 40 " ] && pass "viewer: M and Down mark rows 3 to 5" \
+          || fail "viewer: marked rows' backgrounds: $marked"
+        sleep 0.1
+        keys Escape
+        if wait_for 'Pelliwax Issue 87' 30 && wait_bar "$row"; then
+          pass "viewer: Esc back to the article list, bar on the article"
+        else
+          fail "viewer: Esc: $(screen)"
+        fi
+      else
+        fail "viewer: article not opened: $(screen)"
+      fi
+      sleep 0.1; keys Escape
+      wait_bar 5 || fail "viewer: article list Esc did not bring the issue list back"
+      sleep 0.1; keys Up; sleep 0.1; keys Enter
+      if wait_for ' How To Use Pelliwax Reader ' 30 && wait_for 'Introduction' 30; then
+        pass "Introduction: opened"
+        screen | grep -q 'Esc' && pass "Introduction: the keyboard diagram is shown" \
+          || fail "Introduction: no diagram: $(screen)"
+        sleep 0.1; keys Escape
+        wait_for 'PELLIWAX\.087' 30 && wait_bar 3 && pass "Introduction: Esc back to the issue list" \
+          || fail "Introduction: Esc: $(screen)"
+      else
+        fail "Introduction: not opened: $(screen)"
+      fi
+    else
+      fail "viewer: issue not opened: $(screen)"
+    fi
+    sleep 0.1; keys Escape
+    wait_for '^status=0' 30 || fail "viewer: reader did not end: $(screen)"
+  fi
+fi
+
+# 9. Opening a large issue: " Initializing..." reaches the terminal while the file is indexed,
+# before the article list replaces it.
+big="$work/big"
+mkdir -p "$big"
+{
+  printf 'Pelliwax Issue 150    1998\n=--[Big] [Writer]\n'
+  yes 'A line of an issue long enough to take a moment to index, with nothing special in it.' | head -n 600000
+} > "$big/PELLIWAX.150"
+start_shell "$big"
+tm pipe-pane -o "cat >> $work/big.out"
+keys "clear; $pxread; echo status=\$?" Enter
+if wait_for 'PELLIWAX\.150' 50; then
+  sleep 0.1; keys Down; sleep 0.1; keys Enter
+  if wait_for 'Pelliwax Issue 150' 100; then
+    grep -q 'Initializing\.\.\.' "$work/big.out" && pass "large issue: Initializing... written while indexing" \
+      || fail "large issue: the notice never reached the terminal"
+  else
+    fail "large issue: article list not shown: $(screen)"
+  fi
+  sleep 0.1; keys Escape; sleep 0.1; keys Escape
+  wait_for '^status=0' 30 || fail "large issue: reader did not end"
+else
+  fail "large issue: not listed: $(screen)"
+fi
+tm pipe-pane
 
 [ "$failures" -eq 0 ] && echo "all end-to-end tests passed"
 exit $((failures > 0))
