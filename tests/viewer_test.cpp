@@ -234,20 +234,20 @@ TEST(ArticleRendering, FindHighlightRecoloursWhatTheRowShows) {
   Flow f;
   openFirstArticle(f, issueWith("=--[A] [B]", {" _____Heading", "a ~green~ word"}));
   f.then([&] {
-    f.reader.viewer.find = reader::FindState{"ADI", 1, 3};  // on the heading, where the shifted text stands
+    f.reader.viewer.find = reader::FindState{"ADI", 1, 3, true};  // on the heading, where the shifted text stands
   });
   f.keys({ch('x')});
   f.then([&] {
     EXPECT_EQ(f.row(3), "Heading");
     EXPECT_EQ(f.runs(3), "1-2:0e 3-5:1a 6-80:0e");
-    f.reader.viewer.find = reader::FindState{"GREEN", 2, 4};
+    f.reader.viewer.find = reader::FindState{"GREEN", 2, 4, true};
   });
   f.keys({ch('x')});
   f.then([&] {
     EXPECT_EQ(f.row(4), "a  green  word");
     EXPECT_EQ(f.runs(4), "1-2:03 3-3:0a 4-8:1a 9-9:0a 10-80:03");
     // A match whose columns run past the row is painted where it lies on the row.
-    f.reader.viewer.find = reader::FindState{"WORDS", 2, 78};
+    f.reader.viewer.find = reader::FindState{"WORDS", 2, 78, true};
   });
   f.keys({ch('x')});
   f.run();

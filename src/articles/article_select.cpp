@@ -70,8 +70,7 @@ void drawListRow(Reader& r, int listIndex) {
 
 void resetViewerMarks(Reader& r) {
   r.viewer.mark = reader::MarkRange{};
-  r.viewer.find.matchLine = 0;
-  r.viewer.find.matchColumn = 0;
+  reader::clearMatch(r.viewer.find);
 }
 
 int lastPage(const Reader& r) { return (r.articles.articleCount - 1) / reader::kListRows; }

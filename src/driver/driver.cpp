@@ -62,8 +62,7 @@ Next enter(Reader& r, Next next) {
     case Next::Exit: return runExit(r);
     case Next::LoadArticle: return viewer::loadArticle(r);
     case Next::ArticleViewer: return viewer::openArticleViewer(r);
-    // Screens still to come bring the reader back to the issue list, with no issue file open.
-    case Next::SearchPrompt: r.host.closeInput(); return Next::IssueSelect;
+    case Next::SearchPrompt: return issue::searchPrompt(r);
     case Next::Introduction: return Next::IssueSelect;
     case Next::End: break;
   }

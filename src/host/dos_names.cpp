@@ -154,6 +154,20 @@ std::string rewriteNulRedirections(std::string_view commandLine) {
   std::size_t i = 0;
   while (i < commandLine.size()) {
     const char ch = commandLine[i];
+    if (ch == '\'') {
+      // A single-quoted word is data (a name taken from an issue file): copied as it stands.
+      const std::size_t close = commandLine.find('\'', i + 1);
+      const std::size_t end = close == std::string_view::npos ? commandLine.size() : close + 1;
+      out += commandLine.substr(i, end - i);
+      i = end;
+      continue;
+    }
+    if (ch == '\\' && i + 1 < commandLine.size()) {
+      // An escaped character outside quotes (the "'" of '\'') is copied with its backslash.
+      out += commandLine.substr(i, 2);
+      i += 2;
+      continue;
+    }
     const std::size_t length = (ch == '>' || ch == '<') ? nulRedirectionLength(commandLine, i) : 0;
     if (length == 0) {
       out += ch;
@@ -164,6 +178,18 @@ std::string rewriteNulRedirections(std::string_view commandLine) {
     out += kDevNull;
     i += length;
   }
+  return out;
+}
+
+std::string shellWord(std::string_view text) {
+  std::string out = "'";
+  for (char ch : text) {
+    if (ch == '\'')
+      out += "'\\''";
+    else
+      out += ch;
+  }
+  out += '\'';
   return out;
 }
 

@@ -51,6 +51,10 @@ DeviceName classifyName(std::string_view name);
 // "< nul") pointed at /dev/null instead. NUL must be the whole word: "> nullfile" stays.
 std::string rewriteNulRedirections(std::string_view commandLine);
 
+// `text` as one word for /bin/sh, whatever it holds: single-quoted, each "'" written as '\''.
+// Single-quoted words are left alone by rewriteNulRedirections.
+std::string shellWord(std::string_view text);
+
 // Upper-cases the letters a to z only, as DOS folds names.
 char upperAscii(char ch);
 // Case-insensitive equality of two names (letters a to z folded).

@@ -34,6 +34,8 @@ class Host {
   virtual bool inputOpen() const = 0;
 
   // The output channel: a text file (created or emptied) or a printer device ("LPT1:", "PRN:BIN").
+  // An operation that fails leaves the channel closed; a file written part-way is dropped, and an
+  // earlier file of that name stays as it was.
   virtual void openOutput(const std::string& name) = 0;
   virtual void writeLine(std::string_view line) = 0;
   virtual void closeOutput() = 0;

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "console/fatal.h"
 #include "host/dos_names.h"
@@ -435,13 +436,42 @@ void PosixHost::openOutput(const std::string& name) {
   outputBuffer_.clear();
 }
 
+// A file is written beside its target under a temporary name and renamed over it when it has
+// been closed, so a save that fails part-way leaves the earlier file of that name as it was. A
+// link is followed, so the file it names is replaced rather than the link; a target that is no
+// regular file (a device, a pipe) is written directly.
 void PosixHost::openOutputFile(const std::string& name) {
   static constexpr const char* kOperation = "open output";
-  const std::string path = resolvePath(name, kOperation);
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw FatalError(outputOpenError(errno), kOperation, name);
-  outputFd_ = fd;
+  std::string target = resolvePath(name, kOperation);
+  if (char* real = realpath(target.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+  }
+  struct stat existing {};
+  const bool exists = stat(target.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) throw FatalError(error::kPathFileAccess, kOperation, name);
   lineEnd_ = "\n";
+  if (exists && !S_ISREG(existing.st_mode)) {
+    const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) throw FatalError(outputOpenError(errno), kOperation, name);
+    outputFd_ = fd;
+    return;
+  }
+  const std::size_t slash = target.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  std::string temp = target.substr(0, base) + "." + target.substr(base) + ".pxread-XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) throw FatalError(outputOpenError(errno), kOperation, name);
+  mode_t mode = existing.st_mode & 07777;
+  if (!exists) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  fchmod(fd, mode);
+  outputFd_ = fd;
+  outputTemp_ = temp;
+  outputTarget_ = target;
 }
 
 // A printer is a pipe into the CUPS client `lp`, which queues what it reads on the default
@@ -499,6 +529,8 @@ void PosixHost::abandonOutput() {
   outputBuffer_.clear();
   if (outputFd_ >= 0) close(outputFd_);
   outputFd_ = -1;
+  if (!outputTemp_.empty()) unlink(outputTemp_.c_str());
+  outputTemp_.clear();
   if (printerPid_ >= 0) waitFor(printerPid_);
   printerPid_ = -1;
 }
@@ -518,7 +550,18 @@ void PosixHost::closeOutput() {
     }
     return;
   }
-  if (closed != 0 && cause != EINTR) throw FatalError(writeError(cause), kOperation, outputName_);
+  if (closed != 0 && cause != EINTR) {
+    if (!outputTemp_.empty()) unlink(outputTemp_.c_str());
+    outputTemp_.clear();
+    throw FatalError(writeError(cause), kOperation, outputName_);
+  }
+  if (outputTemp_.empty()) return;
+  const std::string temp = std::exchange(outputTemp_, {});
+  if (rename(temp.c_str(), outputTarget_.c_str()) != 0) {
+    const int renameCause = errno;
+    unlink(temp.c_str());
+    throw FatalError(outputOpenError(renameCause), kOperation, outputName_);
+  }
 }
 
 }  // namespace host

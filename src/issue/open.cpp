@@ -3,6 +3,8 @@
  * its file. An issue file that cannot be opened or read (it vanished, it is unreadable) does not
  * end the program: the error is shown on row 24 with its number, its text and the file name, a
  * key clears it, and the issue list comes back.
+ *
+ * While a search runs, the search steps come first and the match step follows the index.
  */
 #include "console/fatal.h"
 #include "reader/frame.h"
@@ -11,6 +13,8 @@
 namespace issue {
 
 reader::Next openIssueEntry(reader::Reader& r) {
+  reader::Next next = reader::Next::End;
+  if (searchStep(r, next)) return next;
   if (r.currentIssue == 1) {
     r.currentArticle = 0;
     return reader::Next::Introduction;
@@ -18,11 +22,13 @@ reader::Next openIssueEntry(reader::Reader& r) {
   try {
     indexIssue(r, r.currentIssue);
   } catch (const console::FatalError& e) {
+    // A search that runs ends here, with the issue that failed under the bar.
+    if (r.search.searchIssue > 0) r.search = reader::SearchState{r.search.searchTerm, 0, 0};
     r.host.closeInput();
     reader::showPromptRowError(r.console, e.number(), r.catalogue.entries[r.currentIssue].path);
     return reader::Next::IssueSelect;
   }
-  return reader::Next::ArticleSelect;
+  return r.search.searchIssue > 0 ? matchStep(r) : reader::Next::ArticleSelect;
 }
 
 }  // namespace issue

@@ -50,17 +50,32 @@ void drawPageArrows(console::Console& c, bool earlierPage, bool laterPage) {
   }
 }
 
-void showPromptRowError(console::Console& c, int errorNumber, std::string_view subject) {
+std::string promptEntry(console::Console& c, std::string_view label) {
+  c.locate(kPromptRow, 2);
+  c.colour(7);
+  c.print(label);
+  c.colour(10);
+  std::string entry = c.lineInput();
+  c.locate(kPromptRow, 2);
+  c.print(std::string(console::kColumns - 1, ' '));
+  return entry;
+}
+
+void showPromptRowMessage(console::Console& c, std::string_view text) {
   constexpr int kErrorColour = 12;
   c.locate(kPromptRow, 2);
   c.colour(kErrorColour, 0);
-  std::string text = "Error " + std::to_string(errorNumber) + ": " + console::errorText(errorNumber) + ": " +
-                     std::string(subject) + " (press a key)";
-  c.print(text.substr(0, console::kColumns - 1));
+  std::string shown = std::string(text) + " (press a key)";
+  c.print(std::string_view(shown).substr(0, console::kColumns - 1));
   c.waitKey();
   c.locate(kPromptRow, 2);
   c.colour(7, 0);
   c.print(std::string(console::kColumns - 1, ' '));
+}
+
+void showPromptRowError(console::Console& c, int errorNumber, std::string_view subject) {
+  showPromptRowMessage(c, "Error " + std::to_string(errorNumber) + ": " + console::errorText(errorNumber) + ": " +
+                              std::string(subject));
 }
 
 }  // namespace reader

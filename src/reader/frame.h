@@ -35,6 +35,14 @@ void drawBottomRule(console::Console& c);
 // The page arrows on row 25: up when `earlierPage`, down when `laterPage`.
 void drawPageArrows(console::Console& c, bool earlierPage, bool laterPage);
 
+// A prompt on row 24: the label in light grey from column 2, the entry typed after it in light
+// green, read as one text item; then the row is emptied again. Returns the entry as typed.
+std::string promptEntry(console::Console& c, std::string_view label);
+
+// `text` and " (press a key)" in light red on the prompt row, cut at column 80; a key clears the
+// row again.
+void showPromptRowMessage(console::Console& c, std::string_view text);
+
 // A failure the user can recover from, on the prompt row: "Error 53: File not found: <subject>
 // (press a key)" in light red, cut at column 80. A key clears the row again.
 void showPromptRowError(console::Console& c, int errorNumber, std::string_view subject);

@@ -136,6 +136,13 @@ Outcome leave(Reader& r) {
   return r.currentArticle == 0 ? Next::IssueSelect : Next::ArticleSelect;
 }
 
+// A command of the viewer that returns to it.
+template <void (*command)(Reader&)>
+Outcome stay(Reader& r) {
+  command(r);
+  return std::nullopt;
+}
+
 // The key tests after the music keys, in the order the viewer makes them.
 const KeyRule kKeyRules[] = {
     {KeyCode::extended(console::scan::kHome), always, home},
@@ -146,8 +153,14 @@ const KeyRule kKeyRules[] = {
     {KeyCode::extended(console::scan::kPgDn), always, pageDown},
     {KeyCode::character('M'), always, mark},
     {KeyCode::character('U'), always, unmark},
+    {KeyCode::character('W'), always, stay<saveLines>},
+    {KeyCode::character('P'), always, stay<printLines>},
+    {KeyCode::character('F'), always, stay<findText>},
+    {KeyCode::character('R'), matchToRepeat, stay<repeatFind>},
     {KeyCode::character('S'), always, external::searchPrompt},
     {KeyCode::character('A'), external::searchToContinue, external::continueSearch},
+    {KeyCode::character('G'), fileListArticle, stay<retrieveFile>},
+    {KeyCode::character('E'), addressOnRow, stay<sendMail>},
     {KeyCode::character('D'), always, external::shellKey},
     {KeyCode::character(console::kEsc), always, leave},
 };

@@ -131,7 +131,7 @@ void drawRow(Reader& r, int row, int n) {
   } else {
     drawOrdinaryLine(r, row, line);
   }
-  if (n == r.viewer.find.matchLine && r.viewer.find.matchColumn != 0) drawFindHighlight(r, row);
+  if (r.viewer.find.matched && n == r.viewer.find.matchLine) drawFindHighlight(r, row);
 }
 
 void drawStatus(Reader& r) {
@@ -213,8 +213,7 @@ Next openArticleViewer(Reader& r) {
   r.viewer.topLine = 1;
   addBlankTail(r.buffer);
   r.viewer.mark = reader::MarkRange{};
-  r.viewer.find.matchLine = 0;
-  r.viewer.find.matchColumn = 0;
+  reader::clearMatch(r.viewer.find);
   scrollIn(r);
   redrawArticleViewer(r);
   return viewerKeyLoop(r);

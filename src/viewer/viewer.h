@@ -45,6 +45,25 @@ reader::Next openArticleViewer(reader::Reader& r);
 // Draws text rows 3 to 23 and the status text on row 25 from the viewer's state.
 void redrawArticleViewer(reader::Reader& r);
 
+// "F": asks for a term on row 24 and places the first line that holds it in view, highlighted.
+void findText(reader::Reader& r);
+// "R": the next line after the last match that holds the term; without one the highlight goes.
+bool matchToRepeat(const reader::Reader& r);
+void repeatFind(reader::Reader& r);
+
+// "W" and "P": the marked lines, or the whole article with its blank tail when nothing is marked,
+// to a file or a printer named on row 24. A file or device that fails is reported on row 24.
+void saveLines(reader::Reader& r);
+void printLines(reader::Reader& r);
+
+// "G": in an article whose line 1 begins "Location", fetches the file named on the current row
+// with the FTP command, up to the configured number of tries, until it has arrived here.
+bool fileListArticle(const reader::Reader& r);
+void retrieveFile(reader::Reader& r);
+// "E": hands the address on the current row to the mail command.
+bool addressOnRow(const reader::Reader& r);
+void sendMail(reader::Reader& r);
+
 // The key loop; returns when a key leaves the viewer.
 reader::Next viewerKeyLoop(reader::Reader& r);
 

@@ -1,0 +1,73 @@
+/*
+ * Writing and printing. Both keys take the marked range when there is one (none of its lines when
+ * its end lies before its start), otherwise the whole buffer: the article and its 20 blank tail
+ * lines. Lines go out as stored, all 80 characters; a printout ends with a form feed. The range,
+ * the view and the buffer stay as they were; only the find highlight goes.
+ *
+ * Decided here: a file or device that cannot be opened or written does not end the program. The
+ * error is shown on row 24, a key clears it and the viewer goes on; the channel is closed, and a
+ * file written part-way is dropped, keeping the earlier file of that name.
+ */
+#include "console/fatal.h"
+#include "reader/frame.h"
+#include "reader/text.h"
+#include "viewer/viewer.h"
+
+namespace viewer {
+
+namespace {
+
+using reader::Reader;
+
+constexpr std::size_t kMaxFileName = 12;
+constexpr std::string_view kDefaultPrinter = "LPT1:";
+constexpr std::string_view kFormFeed = "\f";
+
+void writeLines(Reader& r) {
+  const reader::MarkRange& m = r.viewer.mark;
+  int first = m.active ? m.first : 1;
+  int last = m.active ? m.last : r.buffer.lineCount;
+  for (int n = first; n <= last; ++n) r.host.writeLine(r.buffer.lines[n]);
+}
+
+// Runs `write` on the output channel opened on `name`; a failure, after which the host has
+// closed the channel, is reported on row 24.
+template <typename Write>
+void writeOutput(Reader& r, const std::string& name, Write write) {
+  try {
+    r.host.openOutput(name);
+    write();
+    r.host.closeOutput();
+  } catch (const console::FatalError& e) {
+    reader::showPromptRowError(r.console, e.number(), name);
+  }
+}
+
+// The device entered, completed: the default printer, a colon, and binary mode for LPT devices.
+std::string deviceName(std::string entry) {
+  if (entry.empty()) entry = kDefaultPrinter;
+  if (entry.back() != ':') entry += ':';
+  if (reader::upperCase(entry.substr(0, 1)) == "L") entry += "BIN";
+  return entry;
+}
+
+}  // namespace
+
+void saveLines(Reader& r) {
+  reader::clearMatch(r.viewer.find);
+  std::string name = reader::promptEntry(r.console, "Save to file: ");
+  if (name.empty() || name.size() > kMaxFileName) return;
+  writeOutput(r, name, [&r] { writeLines(r); });
+}
+
+void printLines(Reader& r) {
+  reader::clearMatch(r.viewer.find);
+  std::string device = deviceName(reader::promptEntry(r.console, "Print to device (default is 'LPT1:', 'N' to cancel): "));
+  if (reader::upperCase(device.substr(0, 1)) == "N") return;
+  writeOutput(r, device, [&r] {
+    writeLines(r);
+    r.host.writeLine(kFormFeed);
+  });
+}
+
+}  // namespace viewer
