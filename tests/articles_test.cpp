@@ -197,8 +197,10 @@ TEST(ArticleSelect, SearchKeyLeavesNoIssueFileOpen) {
   f.dir.write("PELLIWAX.087", issueFrom("AA"));
   f.dir.write("PELLIWAX.088", issueFrom("AAA"));
   f.keys({kDown, kEnter, ch('s')});
+  f.type("no such words");
+  f.keys({kEnter, ch('x')});
   f.then([&] { EXPECT_FALSE(f.host.inputOpen()) << "no issue file is open on the issue list"; });
-  f.keys({kDown, kEnter});
+  f.keys({kDown, kDown, kEnter});  // the search that found nothing left the bar on the Introduction
   f.run();
   EXPECT_EQ(f.row(24), "") << "no error on opening the next issue";
   EXPECT_EQ(f.reader.articles.articleCount, 3);

@@ -290,10 +290,20 @@ TEST(IssueSelect, AContinuesTheSearchFromTheCurrentEntry) {
   Flow f;
   writeIssues(f, 3);
   f.reader.search.nextArticle = 7;  // a search was found and can go on
-  f.keys({kDown, kDown, kHome, ch('A')});
+  f.keys({kDown, kDown, kHome});
+  int searchIssue = -1;
+  int nextArticle = -1;
+  f.then([&] {
+    f.host.onReadLine = [&] {
+      if (searchIssue >= 0) return;
+      searchIssue = f.reader.search.searchIssue;
+      nextArticle = f.reader.search.nextArticle;
+    };
+  });
+  f.keys({ch('A')});
   f.run();
-  EXPECT_EQ(f.reader.search.searchIssue, 4) << "Home moved the bar but did not make entry 1 current";
-  EXPECT_EQ(f.reader.search.nextArticle, 1) << "the screen set currentArticle to 0";
+  EXPECT_EQ(searchIssue, 4) << "Home moved the bar but did not make entry 1 current";
+  EXPECT_EQ(nextArticle, 1) << "the screen set currentArticle to 0";
 }
 
 }  // namespace

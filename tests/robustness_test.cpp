@@ -2,6 +2,7 @@
 // scripts over the list screens, with the invariants the screens keep checked after each run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -72,7 +73,9 @@ TEST(Robustness, RandomConfigurationAndIssuesAndKeys) {
   const console::KeyCode keys[] = {support::key::kUp,     support::key::kDown,   support::key::kPgUp,
                                    support::key::kPgDn,   support::key::kHome,   support::key::kEnd,
                                    support::key::kEnter,  support::key::kEsc,    support::key::kF1,
-                                   support::key::ch('a'), support::key::ch('x'), support::key::ch('S')};
+                                   support::key::ch('a'), support::key::ch('x'), support::key::ch('S'),
+                                   support::key::ch('m'), support::key::ch('f'), support::key::ch('R'),
+                                   support::key::ch('g'), support::key::ch('e')};
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     Flow f;
@@ -98,11 +101,17 @@ TEST(Robustness, RandomConfigurationAndIssuesAndKeys) {
     const reader::Reader& r = f.reader;
     EXPECT_LE(r.catalogue.entryCount, 100);
     EXPECT_TRUE(f.scriptEnded || r.catalogue.entryCount == 2);
-    if (r.catalogue.entryCount > 2 && !f.host.inputOpen()) {
+    const bool onIssueList = f.row(1).find(" Pelliwax Reader v1.40 ") != std::string::npos &&
+                             f.row(3).find("Introduction") != std::string::npos && f.row(24).empty();
+    if (r.catalogue.entryCount > 2 && onIssueList) {
+      EXPECT_FALSE(f.host.inputOpen()) << "no issue file stays open on the issue list";
       EXPECT_GE(r.cursor, 1);
       EXPECT_LE(r.cursor, r.catalogue.entryCount);
       EXPECT_NE(r.cursor, 2) << "the bar never rests on the blank row";
     }
+    EXPECT_TRUE(r.search.searchIssue == 0 || r.search.searchIssue == r.currentIssue);
+    EXPECT_GE(r.viewer.topLine, 0);
+    EXPECT_LE(r.viewer.topLine, std::max(1, r.buffer.lineCount - 20));
     for (int n = 1; n <= 10; ++n) EXPECT_EQ(r.searchPaths[n].find('\n'), std::string::npos);
   }
 }

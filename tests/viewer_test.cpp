@@ -481,8 +481,11 @@ TEST(ViewerKeys, SearchKeyLeavesWithoutTheScrollOut) {
   long countsAtS = -1;
   f.then([&] { countsAtS = f.backend.pausedCounts; });
   f.keys({ch('s')});
+  f.type("no such words");
+  f.keys({kEnter});
   f.run();
   EXPECT_EQ(f.backend.pausedCounts, countsAtS) << "no scroll-out";
+  EXPECT_EQ(f.row(5), " No article or title match found.");
   EXPECT_FALSE(f.host.inputOpen());
 }
 
