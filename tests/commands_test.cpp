@@ -398,6 +398,29 @@ TEST(Transfer, TheAttemptsStopWhenTheFileHasArrived) {
             "Retrieving: /pub/dir/subdir/name.zip\n\nLogin attempt # 1\nLogin attempt # 2");
 }
 
+TEST(Transfer, WhatTheCommandsPrintStaysAndTheReadersLinesFollowIt) {
+  Flow f;
+  openFirstArticle(f, issueWith("=--[A] [B]", {kLocationLine, "subdir/name.zip"}));
+  f.then([&] {
+    f.reader.settings.ftpCommand = "xfer %file%";
+    f.reader.settings.ftpTries = 3;
+  });
+  std::vector<int> presentsAtShell;
+  f.host.onShell = [&](const std::string&) { presentsAtShell.push_back(f.backend.presents); };
+  f.keys({kDown});
+  console::Page viewer;
+  f.then([&] { viewer = f.screen(); });
+  f.keys({ch('g')});
+  f.then([&] {
+    EXPECT_TRUE(f.backend.lastPresented == viewer) << "the copy back repaints the viewer exactly";
+  });
+  f.run();
+  ASSERT_EQ(presentsAtShell.size(), 3u);
+  EXPECT_EQ(presentsAtShell[1], presentsAtShell[0]) << "nothing repaints over the first attempt's output";
+  EXPECT_EQ(presentsAtShell[2], presentsAtShell[0]);
+  EXPECT_EQ(f.backend.belowChildOutput, "Login attempt # 2 \nLogin attempt # 3 \n");
+}
+
 TEST(Transfer, QuotedTextReachesARealCommandAsData) {
   // The recorded command line is run by /bin/sh as the host would run it; the fake command writes
   // each argument it got on a line of its own.

@@ -59,7 +59,8 @@ TEST(DosShell, ScreenComesBackExactlyAndColoursAreReset) {
   EXPECT_EQ(f.console.page(0), before);
   EXPECT_EQ(f.console.attribute(), 0x07);
   EXPECT_EQ(f.host.commands, std::vector<std::string>{"COMMAND"});
-  EXPECT_EQ(f.backend.handOvers, handOversBefore) << "the fake host runs nothing on the terminal";
+  EXPECT_EQ(f.backend.handOvers, handOversBefore + 1) << "the terminal is handed over once, as the real host does";
+  EXPECT_EQ(f.backend.takeBacks, f.backend.handOvers);
 }
 
 }  // namespace

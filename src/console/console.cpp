@@ -75,7 +75,10 @@ void Console::putChar(std::uint8_t ch) {
 }
 
 void Console::echo(std::string_view text) {
-  if (!fullScreen_) backend_.lineModeWrite(text);
+  if (!fullScreen_)
+    backend_.lineModeWrite(text);
+  else if (childOutputShown_ && active_ == visible_)
+    backend_.writeAtCursor(text);
 }
 
 void Console::print(std::string_view text) {
@@ -108,10 +111,18 @@ void Console::pages(int active, int visible) {
   visible_ = visible & 1;
 }
 
-void Console::copyPage(int from, int to) { pageRef(to & 1) = pageRef(from & 1); }
+void Console::copyPage(int from, int to) {
+  pageRef(to & 1) = pageRef(from & 1);
+  if ((from & 1) == 0 && (to & 1) == 1) screenSaved_ = true;
+  if ((from & 1) == 1 && (to & 1) == 0) {
+    // The saved screen is back: the next present shows it again, whatever a child left.
+    screenSaved_ = false;
+    childOutputShown_ = false;
+  }
+}
 
 void Console::present() {
-  if (!fullScreen_) return;
+  if (!fullScreen_ || childOutputShown_) return;
   bool cursorVisible = !cursorHidden_ || showInputCursor_;
   backend_.present(pageRef(visible_), row_, column(), cursorVisible);
 }
@@ -138,6 +149,7 @@ void Console::handOver() {
 
 void Console::takeBack() {
   backend_.takeBack();
+  if (screenSaved_ && fullScreen_) childOutputShown_ = true;
   present();
 }
 

@@ -100,6 +100,10 @@ class Backend {
   // modes (cooked input, echo, cursor shown at the given place), and takes it back afterwards.
   virtual void handOver(int cursorRow, int cursorColumn) = 0;
   virtual void takeBack() = 0;
+  // After a child program, while what it printed stays on the terminal: `text` (code page 437,
+  // "\n" a line end) as plain glyphs at the terminal's own cursor. What the terminal shows is
+  // unknown afterwards, so the next present repaints everything.
+  virtual void writeAtCursor(std::string_view text) = 0;
   // Leaves full-screen mode; the rows above the cursor row of `page` are printed on the
   // terminal's normal screen, the cursor on the line below them.
   virtual void leaveFullScreen(const Page& page, int cursorRow) = 0;
@@ -136,7 +140,10 @@ class Console {
   // Animation pause of `counts` empty loop counts; presents first so the frame is seen.
   void pause(long counts);
 
-  // Child programs: the screen stays as the backdrop; afterwards everything is repainted.
+  // Child programs: the screen stays as the backdrop; afterwards everything is repainted, except
+  // while the screen is saved on page 1 (between copyPage(0, 1) and copyPage(1, 0)): there what
+  // the programs printed stays, and what the reader prints is added below it at the terminal's
+  // cursor, until the copy back brings the saved screen back.
   void handOver();
   void takeBack();
   // Leaves full-screen mode at the end of the program (no-op in line mode).
@@ -175,6 +182,8 @@ class Console {
   bool cursorHidden_ = false;
   bool fullScreen_ = false;
   bool showInputCursor_ = false;
+  bool screenSaved_ = false;       // page 0 is saved on page 1 for a child program's screen
+  bool childOutputShown_ = false;  // the terminal shows what a child printed; nothing is presented
 };
 
 // The one text item of a typed line, or nothing when the line must be typed again.

@@ -44,10 +44,12 @@ class HeadlessBackend : public Backend {
   }
   void handOver(int, int) override { ++handOvers; }
   void takeBack() override { ++takeBacks; }
+  void writeAtCursor(std::string_view text) override { belowChildOutput += text; }
   void leaveFullScreen(const Page& page, int cursorRow) override;
   void waitKeyLineMode() override { ++lineModeKeyWaits; }
 
   std::string transcript;  // everything written in line mode, including what leaveFullScreen prints
+  std::string belowChildOutput;  // what the reader wrote below a child program's output
   int fullScreenEntries = 0;
   int presents = 0;
   int handOvers = 0;

@@ -562,6 +562,20 @@ void TerminalBackend::takeBack() {
   s.shown.reset();
 }
 
+void TerminalBackend::writeAtCursor(std::string_view text) {
+  Screen* active = fullScreen();
+  if (!active) return;
+  // The tty is in the program's modes, where a line feed does not return the carriage.
+  std::string out;
+  for (char ch : lineModeText(text, utf8_)) {
+    if (ch == '\n') out += '\r';
+    out += ch;
+  }
+  writeAll(outputFd_, out);
+  active->shown.reset();
+  clearok(curscr, TRUE);
+}
+
 void TerminalBackend::leaveFullScreen(const Page& page, int cursorRow) {
   Screen* active = fullScreen();
   if (!active) return;

@@ -36,6 +36,7 @@ class TerminalBackend : public Backend {
   void pause(long counts) override;
   void handOver(int cursorRow, int cursorColumn) override;
   void takeBack() override;
+  void writeAtCursor(std::string_view text) override;
   void leaveFullScreen(const Page& page, int cursorRow) override;
   void waitKeyLineMode() override;
 

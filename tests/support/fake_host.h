@@ -17,11 +17,17 @@ namespace support {
 
 class FakeHost : public host::PosixHost {
  public:
-  FakeHost(console::Console& console, std::string directory) : PosixHost(console, std::move(directory)) {}
+  FakeHost(console::Console& console, std::string directory)
+      : PosixHost(console, std::move(directory)), console_(console) {}
 
+  // Hands the terminal over and takes it back as the real host does around a child program on the
+  // visible page.
   void shell(const std::string& commandLine) override {
     commands.push_back(commandLine);
+    const bool handOver = console_.fullScreen() && console_.activePage() == console_.visiblePage();
+    if (handOver) console_.handOver();
     if (onShell) onShell(commandLine);
+    if (handOver) console_.takeBack();
   }
 
   bool readLine(std::string& line) override {
@@ -30,8 +36,11 @@ class FakeHost : public host::PosixHost {
   }
 
   std::vector<std::string> commands;  // every command line, in order
-  std::function<void()> onReadLine;   // called before every line read from the input channel
-  std::function<void(const std::string&)> onShell;
+  std::function<void(const std::string&)> onShell;  // the moment a command "runs"
+  std::function<void()> onReadLine;  // called before every line read from the input channel
+
+ private:
+  console::Console& console_;
 };
 
 }  // namespace support
