@@ -174,6 +174,166 @@ TEST(TerminalMap, KeyDecoding) {
         << "value " << c.value << " function " << c.isFunctionKey;
 }
 
+// ---- escape sequences
+
+// What a parser made of the code points after an Esc: the result, how many code points it took
+// to decide, and whether it needed the timeout.
+struct Parsed {
+  EscapeResult result;
+  std::size_t used = 0;
+  bool timedOut = false;
+};
+
+Parsed parseAfterEscape(std::u32string_view input) {
+  EscapeParser parser;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    EscapeResult result = parser.feed(input[i]);
+    if (result.step != EscapeStep::kNeedMore) return {result, i + 1, false};
+  }
+  return {parser.timedOut(), input.size(), true};
+}
+
+std::string printable(std::u32string_view input) {
+  std::string out = "ESC ";
+  for (char32_t ch : input)
+    out += ch == 0x1B ? std::string("ESC ") : ch < 0x20 ? "^" + std::to_string(int(ch)) + " " : utf8(ch);
+  return out;
+}
+
+// Every case is decided exactly on its last code point, or (marked) only when nothing more comes.
+TEST(EscapeParser, SequencesAreOneKeyOrIgnoredWhole) {
+  auto key = [](KeyCode k) { return EscapeResult{EscapeStep::kKey, k}; };
+  auto ext = [&](std::uint8_t s) { return key(KeyCode::extended(s)); };
+  auto chr = [&](char c) { return key(KeyCode::character(static_cast<std::uint8_t>(c))); };
+  const EscapeResult ignored{EscapeStep::kIgnore, {}};
+  constexpr bool kTimeout = true;
+  struct Case {
+    std::u32string_view afterEscape;
+    EscapeResult expected;
+    bool byTimeout = false;
+  };
+  const Case cases[] = {
+      // A lone Esc is Esc, once the escape delay has passed.
+      {U"", chr(27), kTimeout},
+      // The cursor keys and Home and End in both cursor modes, and the VT220 editing keys.
+      {U"[A", ext(scan::kUp)},
+      {U"[B", ext(scan::kDown)},
+      {U"[H", ext(scan::kHome)},
+      {U"[F", ext(scan::kEnd)},
+      {U"OA", ext(scan::kUp)},
+      {U"OB", ext(scan::kDown)},
+      {U"OH", ext(scan::kHome)},
+      {U"OF", ext(scan::kEnd)},
+      {U"[1~", ext(scan::kHome)},
+      {U"[7~", ext(scan::kHome)},
+      {U"[4~", ext(scan::kEnd)},
+      {U"[8~", ext(scan::kEnd)},
+      {U"[5~", ext(scan::kPgUp)},
+      {U"[6~", ext(scan::kPgDn)},
+      // F1 to F5 in the three numberings.
+      {U"OP", ext(59)},
+      {U"OQ", ext(60)},
+      {U"OR", ext(61)},
+      {U"OS", ext(62)},
+      {U"[11~", ext(59)},
+      {U"[12~", ext(60)},
+      {U"[13~", ext(61)},
+      {U"[14~", ext(62)},
+      {U"[15~", ext(63)},
+      {U"[[A", ext(59)},
+      {U"[[B", ext(60)},
+      {U"[[C", ext(61)},
+      {U"[[D", ext(62)},
+      {U"[[E", ext(63)},
+      // The keypad in application mode: Enter, the navigation digits, the operator keys.
+      {U"OM", chr(13)},
+      {U"Ow", ext(scan::kHome)},
+      {U"Ox", ext(scan::kUp)},
+      {U"Oy", ext(scan::kPgUp)},
+      {U"Oq", ext(scan::kEnd)},
+      {U"Or", ext(scan::kDown)},
+      {U"Os", ext(scan::kPgDn)},
+      {U"Ot", ignored},
+      {U"Ou", ignored},
+      {U"Ov", ignored},
+      {U"Op", ignored},
+      {U"Oj", chr('*')},
+      {U"Ok", chr('+')},
+      {U"Ol", chr(',')},
+      {U"Om", chr('-')},
+      {U"On", chr('.')},
+      {U"Oo", chr('/')},
+      {U"OX", chr('=')},
+      // Complete sequences without a key of the reader's.
+      {U"[99~", ignored},
+      {U"[2~", ignored},
+      {U"[3~", ignored},
+      {U"[C", ignored},
+      {U"OD", ignored},
+      {U"[Z", ignored},
+      {U"[?1;2c", ignored},
+      {U"[201~", ignored},
+      {U"[12345~", ignored},
+      {U"[ q", ignored},
+      {U"[1 ~", ignored},
+      // Keys with a modifier.
+      {U"[1;5A", ignored},
+      {U"[1;2B", ignored},
+      {U"[1;3H", ignored},
+      {U"[5;5~", ignored},
+      {U"O5A", ignored},
+      {U"O1;5P", ignored},
+      // Alt with a character, with Enter, with Esc, with a key that is itself a sequence.
+      {U"x", ignored},
+      {U"\r", ignored},
+      {U"\x1b", ignored, kTimeout},
+      {U"\x1b[A", ignored},
+      {U"\x1bOM", ignored},
+      {U"\x1b[5~", ignored},
+      {U"\x1b[[A", ignored},
+      // Cut short: by the timeout, by a control character; an Esc begins a sequence of its own.
+      {U"[", ignored, kTimeout},
+      {U"O", ignored, kTimeout},
+      {U"[1;5", ignored, kTimeout},
+      {U"[7$", ignored, kTimeout},
+      {U"[[", ignored, kTimeout},
+      {U"[1\r", ignored},
+      {U"O\x7f", ignored},
+      {U"[1\x1bOA", ext(scan::kUp)},
+      {U"O\x1b[B", ext(scan::kDown)},
+      {U"[1\x1b", chr(27), kTimeout},
+      // Bracketed pastes, with Enter, Esc, sequences and near-misses of the end marker inside.
+      {U"[200~hello\x1b[201~", ignored},
+      {U"[200~a\rb\x1bx\x1b[A\x1bOM\x1b[20\x1b[2011~\u00e9\x1b\x1b[201~", ignored},
+      {U"[200~\x1b[201~", ignored},
+      {U"[200~never ended", ignored, kTimeout},
+      {U"\x1b[200~alt does not matter\x1b[201~", ignored},
+  };
+  for (const Case& c : cases) {
+    Parsed parsed = parseAfterEscape(c.afterEscape);
+    EXPECT_EQ(parsed.result, c.expected) << printable(c.afterEscape);
+    EXPECT_EQ(parsed.used, c.afterEscape.size()) << printable(c.afterEscape) << ": decided too early";
+    EXPECT_EQ(parsed.timedOut, c.byTimeout) << printable(c.afterEscape);
+  }
+}
+
+// A paste waits long for its next byte, a sequence only the escape delay; a key ncurses decoded
+// inside a paste neither ends it nor completes a half-seen end marker.
+TEST(EscapeParser, PatienceAndFunctionKeys) {
+  EscapeParser parser;
+  EXPECT_EQ(parser.patienceMs(), kEscapeDelayMs);
+  for (char32_t ch : std::u32string_view(U"[200~x\x1b[20")) ASSERT_EQ(parser.feed(ch).step, EscapeStep::kNeedMore);
+  EXPECT_EQ(parser.patienceMs(), kPasteQuietMs);
+  EXPECT_EQ(parser.feedFunctionKey().step, EscapeStep::kNeedMore);
+  EXPECT_EQ(parser.feed(U'1').step, EscapeStep::kNeedMore);
+  EXPECT_EQ(parser.feed(U'~').step, EscapeStep::kNeedMore);
+  for (char32_t ch : std::u32string_view(U"\x1b[201")) EXPECT_EQ(parser.feed(ch).step, EscapeStep::kNeedMore);
+  EXPECT_EQ(parser.feed(U'~').step, EscapeStep::kIgnore);
+
+  EscapeParser alt;  // Alt with a key ncurses decoded (Esc, then Esc O A as KEY_UP)
+  EXPECT_EQ(alt.feedFunctionKey().step, EscapeStep::kIgnore);
+}
+
 // ---- glyph fallbacks and line mode
 
 TEST(TerminalMap, GlyphFallbacks) {
