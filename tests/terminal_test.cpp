@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -334,6 +336,23 @@ TEST(EscapeParser, PatienceAndFunctionKeys) {
   EXPECT_EQ(alt.feedFunctionKey().step, EscapeStep::kIgnore);
 }
 
+// The strings a terminfo entry binds to ncurses' own key codes read as the same bytes typed.
+TEST(EscapeParser, KeysOfBoundSequences) {
+  using K = std::optional<KeyCode>;
+  const std::pair<std::string_view, K> cases[] = {
+      {"\x1bOr", KeyCode::extended(scan::kDown)},
+      {"\x1bOx", KeyCode::extended(scan::kUp)},
+      {"\x1bOk", KeyCode::character('+')},
+      {"\x1b[5~", KeyCode::extended(scan::kPgUp)},
+      {"\x1b[1;5A", K()},
+      {"\x1bOu", K()},
+      {"\x1b[1;5", K()},
+      {"\x7f", K()},
+      {"", K()},
+  };
+  for (auto [sequence, expected] : cases) EXPECT_EQ(keyOfSequence(sequence), expected) << sequence.substr(1);
+}
+
 // ---- glyph fallbacks and line mode
 
 TEST(TerminalMap, GlyphFallbacks) {
@@ -520,10 +539,46 @@ TEST_F(TerminalOnPty, KeysAreDecoded) {
   pty_.type("\x1b");
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(backend_.waitKey(page_), KeyCode::character(kEsc));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  // Two escape delays (ncurses' and the parser's) and some slack for a loaded machine; far less
+  // than a paste's patience.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
   pty_.type("\x01q");  // Ctrl-A has no key: dropped
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(backend_.pollKey(), KeyCode::character('q'));
+  EXPECT_EQ(backend_.pollKey(), std::nullopt);
+}
+
+// Sequences that xterm-256color's terminfo entry does not list, as terminals and tmux send them:
+// each is one key or nothing, and none leaves bytes behind to be read as typed characters.
+TEST_F(TerminalOnPty, SequencesTheTerminfoEntryDoesNotListAreOneKey) {
+  pty_.type(
+      "\x1b[B"                            // Down from a terminal that ignores the keypad mode
+      "\x1b[99~"                          // unknown
+      "\x1bx"                             // Alt+x
+      "\x1bOr"                            // keypad 2
+      "\x1bOu"                            // keypad 5
+      "\x1b[1~"                           // Home as tmux sends it
+      "\x1b[1;5A"                         // Ctrl-Up
+      "\x1b[200~d\r\x1b[A\x1bq\x1b[201~"  // a paste with Enter and Esc inside
+      "\x1bOM"                            // keypad Enter
+      "q");
+  const KeyCode expected[] = {KeyCode::extended(scan::kDown), KeyCode::extended(scan::kDown),
+                              KeyCode::extended(scan::kHome), KeyCode::character(kEnter), KeyCode::character('q')};
+  for (KeyCode key : expected) EXPECT_EQ(backend_.waitKey(page_), key);
+  EXPECT_EQ(backend_.pollKey(), std::nullopt);
+}
+
+// A paste whose end marker never comes swallows keys only until the input has been quiet for a
+// while; what is typed after that counts again.
+TEST_F(TerminalOnPty, PasteWithoutItsEndGivesUpWhenQuiet) {
+  pty_.type("\x1b[200~lost");
+  std::thread typist([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPasteQuietMs + 300));
+    pty_.type("q");
+  });
+  KeyCode key = backend_.waitKey(page_);
+  typist.join();
+  EXPECT_EQ(key, KeyCode::character('q'));
   EXPECT_EQ(backend_.pollKey(), std::nullopt);
 }
 

@@ -349,8 +349,60 @@ void setBlocking(Screen& s, bool blocking) {
   s.blocking = blocking;
 }
 
-// One key from ncurses: a key, nothing (unmapped, dropped while too small, a resize), or the end
-// of input.
+// Back to the read mode the caller chose, after the timed reads of an escape sequence.
+void restoreReadMode(const Screen& s) { wtimeout(stdscr, s.blocking ? -1 : 0); }
+
+// One wget_wch that waits at most `ms` milliseconds. A signal can end the wait early (ERR before
+// the time is up); the wait then goes on for the rest of the time.
+int readWithin(int ms, wint_t& value) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    wtimeout(stdscr, static_cast<int>(std::max<decltype(left)>(left, 0)));
+    int rc = wget_wch(stdscr, &value);
+    if (rc != ERR || left <= 0) return rc;
+  }
+}
+
+// ncurses hands over an Esc when what follows is no sequence its terminfo entry lists (or when
+// nothing follows). The rest is read here, each code point within the parser's patience, so that
+// a whole sequence is one key or none and never leaves its tail to be read as typed characters.
+std::optional<KeyCode> readEscapeSequence(Screen& s, bool utf8) {
+  EscapeParser parser;
+  EscapeResult result;
+  while (result.step == EscapeStep::kNeedMore) {
+    wint_t value = 0;
+    int rc = readWithin(parser.patienceMs(), value);
+    if (rc == ERR)
+      result = parser.timedOut();
+    else if (rc == KEY_CODE_YES && value == KEY_RESIZE)
+      repaintAfterResize(s, utf8);
+    else if (rc == KEY_CODE_YES)
+      result = parser.feedFunctionKey();
+    else
+      result = parser.feed(static_cast<char32_t>(value));
+  }
+  restoreReadMode(s);
+  if (result.step != EscapeStep::kKey) return std::nullopt;
+  return result.key;
+}
+
+// Besides the standard key codes, ncurses decodes sequences that the terminfo entry names in
+// extended capabilities (xterm-256color lists keypad 8 and 2 and the keypad's operators, and the
+// cursor keys with modifiers) to codes of its own. Those keys mean what their bytes would mean
+// had ncurses not decoded them.
+std::optional<KeyCode> decodeFunctionKey(wint_t code) {
+  if (std::optional<KeyCode> key = decodeKey(static_cast<std::uint32_t>(code), true)) return key;
+  char* bound = keybound(static_cast<int>(code), 0);
+  if (bound == nullptr) return std::nullopt;
+  std::optional<KeyCode> key = keyOfSequence(bound);
+  std::free(bound);
+  return key;
+}
+
+// One key from ncurses: a key, nothing (unmapped, ignored, dropped while too small, a resize), or
+// the end of input.
 enum class ReadResult { kKey, kNothing, kNoInput };
 
 ReadResult readCursesKey(Screen& s, bool utf8, KeyCode& key) {
@@ -362,9 +414,12 @@ ReadResult readCursesKey(Screen& s, bool utf8, KeyCode& key) {
     repaintAfterResize(s, utf8);
     return ReadResult::kNothing;
   }
-  if (s.tooSmall) return ReadResult::kNothing;
-  std::optional<KeyCode> decoded = decodeKey(static_cast<std::uint32_t>(value), isFunctionKey);
-  if (!decoded) return ReadResult::kNothing;
+  std::optional<KeyCode> decoded;
+  if (isFunctionKey)
+    decoded = decodeFunctionKey(value);
+  else
+    decoded = value == kEsc ? readEscapeSequence(s, utf8) : decodeKey(static_cast<std::uint32_t>(value), false);
+  if (!decoded || s.tooSmall) return ReadResult::kNothing;
   key = *decoded;
   return ReadResult::kKey;
 }
@@ -473,7 +528,7 @@ void TerminalBackend::enterFullScreen() {
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
-  set_escdelay(25);
+  set_escdelay(kEscapeDelayMs);
   s->foregroundCount = setUpColours();
   s->showCursor = capability("cnorm");
   s->hideCursor = capability("civis");
@@ -580,7 +635,8 @@ void TerminalBackend::waitKeyLineMode() {
   if (Screen* active = fullScreen()) {
     setBlocking(*active, true);
     wint_t value = 0;
-    wget_wch(stdscr, &value);
+    // Any key will do, but the whole of it: the tail of a sequence would reach the shell.
+    if (wget_wch(stdscr, &value) == OK && value == kEsc) readEscapeSequence(*active, utf8_);
     return;
   }
   if (isatty(inputFd_)) readLineModeKey();

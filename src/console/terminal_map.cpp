@@ -314,6 +314,17 @@ EscapeResult EscapeParser::feedPaste(char32_t ch) {
   return pasteEndMatched_ == kPasteEnd.size() ? kIgnored : kNeedMore;
 }
 
+std::optional<KeyCode> keyOfSequence(std::string_view sequence) {
+  if (sequence.empty() || sequence.front() != '\x1b') return std::nullopt;
+  EscapeParser parser;
+  EscapeResult result;
+  for (std::size_t i = 1; i < sequence.size() && result.step == EscapeStep::kNeedMore; ++i)
+    result = parser.feed(static_cast<unsigned char>(sequence[i]));
+  if (result.step == EscapeStep::kNeedMore) result = parser.timedOut();
+  if (result.step != EscapeStep::kKey) return std::nullopt;
+  return result.key;
+}
+
 LineArt lineArtOf(char32_t glyph) {
   const LineArtGlyphs* entry = findLineArt(glyph);
   return entry ? entry->art : LineArt::kNone;

@@ -120,6 +120,11 @@ class EscapeParser {
   std::size_t pasteEndMatched_ = 0;  // code points of the paste end marker seen so far
 };
 
+// The key that the complete byte string `sequence` (as a terminfo entry binds it to a key code,
+// Esc first) is, read as the parser reads it from the terminal; empty when it is no key of the
+// reader's.
+std::optional<KeyCode> keyOfSequence(std::string_view sequence);
+
 // The terminal line-drawing character that stands in for a glyph where the locale cannot show
 // it. Everything else falls back to "?".
 enum class LineArt {
