@@ -491,6 +491,7 @@ class TerminalOnPty : public ::testing::Test {
 
 TEST_F(TerminalOnPty, FirstPresentShowsThePageOnTheAlternateScreen) {
   EXPECT_NE(initial_.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_NE(initial_.find(kBracketedPasteOn), std::string::npos);
   EXPECT_NE(initial_.find("marker-20"), std::string::npos);
   EXPECT_NE(initial_.find(" Sample page "), std::string::npos);
   EXPECT_NE(initial_.find(utf8(U'─')), std::string::npos);
@@ -592,6 +593,7 @@ TEST_F(TerminalOnPty, HandOverKeepsTheScreenAndTakeBackRepaintsIt) {
   EXPECT_NE(handOver.find("\x1b[?1l"), std::string::npos) << "keypad still in application mode";
   EXPECT_NE(handOver.find("\x1b[?25h"), std::string::npos) << "cursor not shown";
   EXPECT_NE(handOver.find("\x1b[3;5H"), std::string::npos) << "cursor not placed";
+  EXPECT_NE(handOver.find(kBracketedPasteOff), std::string::npos) << "the child would get paste markers";
 
   backend_.takeBack();
   termios reader = pty_.modes();
@@ -600,6 +602,7 @@ TEST_F(TerminalOnPty, HandOverKeepsTheScreenAndTakeBackRepaintsIt) {
   backend_.present(page_, 12, 14, false);
   std::string repaint = pty_.take();
   EXPECT_NE(repaint.find("\x1b[?1h"), std::string::npos) << "keypad not back in application mode";
+  EXPECT_NE(repaint.find(kBracketedPasteOn), std::string::npos) << "bracketed paste not back on";
   EXPECT_NE(repaint.find("marker-12"), std::string::npos);
   EXPECT_NE(repaint.find("marker-20"), std::string::npos);
 }
@@ -610,6 +613,7 @@ TEST_F(TerminalOnPty, LeavingPrintsTheRowsAboveTheCursor) {
   std::size_t normal = bytes.find("\x1b[?1049l");
   ASSERT_NE(normal, std::string::npos);
   std::string after = bytes.substr(normal);
+  EXPECT_NE(bytes.find(kBracketedPasteOff), std::string::npos);
   EXPECT_NE(after.find(" Sample page "), std::string::npos);
   EXPECT_NE(after.find(utf8(U'─')), std::string::npos);
   EXPECT_EQ(after.find("marker"), std::string::npos);
@@ -617,6 +621,33 @@ TEST_F(TerminalOnPty, LeavingPrintsTheRowsAboveTheCursor) {
   EXPECT_TRUE(after.ends_with("\x1b(B\x1b[m\r\n")) << "attributes not reset before the line end";
   termios modes = pty_.modes();
   EXPECT_TRUE(modes.c_lflag & ICANON);
+}
+
+// A termination signal in full-screen mode gives the shell its terminal back with bracketed paste
+// off, after the reader had turned it on. The reader runs in a child process that dies by the
+// signal.
+TEST(TerminalSignals, TerminationTurnsBracketedPasteOff) {
+  setenv("TERM", "xterm-256color", 1);
+  Pty pty;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TerminalBackend backend(pty.slave(), pty.slave());
+    backend.enterFullScreen();
+    backend.present(samplePage(), 1, 1, false);
+    std::raise(SIGTERM);
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  std::string bytes = pty.take();
+  std::size_t on = bytes.find(kBracketedPasteOn);
+  std::size_t off = bytes.rfind(kBracketedPasteOff);
+  ASSERT_NE(on, std::string::npos);
+  ASSERT_NE(off, std::string::npos) << "paste mode left on";
+  EXPECT_GT(off, on);
+  EXPECT_NE(bytes.find("\x1b[?1049l", off), std::string::npos) << "normal screen not back after it";
 }
 
 }  // namespace

@@ -533,8 +533,14 @@ void TerminalBackend::enterFullScreen() {
   s->showCursor = capability("cnorm");
   s->hideCursor = capability("civis");
   s->resetAttributes = capability("sgr0");
-  armRestore(inputFd_, outputFd_, s->resetAttributes + s->showCursor + capability("rmkx") + capability("rmcup"),
-             haveShellModes ? &shellModes : nullptr, capability("smkx"));
+  // On a signal the shell gets its terminal back with no paste markers, and on continuing after
+  // Ctrl-Z the reader gets the modes back that the shell may have turned off meanwhile (an
+  // interactive shell turns bracketed paste off before it runs a job).
+  armRestore(
+      inputFd_, outputFd_,
+      s->resetAttributes + s->showCursor + capability("rmkx") + std::string(kBracketedPasteOff) + capability("rmcup"),
+      haveShellModes ? &shellModes : nullptr, capability("smkx") + std::string(kBracketedPasteOn));
+  writeAll(outputFd_, kBracketedPasteOn);
   screen_ = std::move(s);
 }
 
@@ -598,7 +604,7 @@ void TerminalBackend::handOver(int cursorRow, int cursorColumn) {
   // Not endwin(): that would also leave the alternate screen, and the reader's screen is the
   // child's backdrop. reset_shell_mode() gives back the tty modes only; keypad and cursor by hand.
   reset_shell_mode();
-  writeAll(outputFd_, capability("rmkx") + s.showCursor);
+  writeAll(outputFd_, capability("rmkx") + s.showCursor + std::string(kBracketedPasteOff));
   gRestore.childRunning = 1;
 }
 
@@ -611,7 +617,8 @@ void TerminalBackend::takeBack() {
   keypad(stdscr, TRUE);  // reset_shell_mode took the keypad out of application mode
   // The child may have left colours set; the terminal and ncurses' picture of it both become
   // plain (vidattr emits only when ncurses believes otherwise).
-  writeAll(outputFd_, s.resetAttributes + (s.cursorMode == 0 ? s.hideCursor : s.showCursor));
+  writeAll(outputFd_,
+           s.resetAttributes + (s.cursorMode == 0 ? s.hideCursor : s.showCursor) + std::string(kBracketedPasteOn));
   vidattr(A_NORMAL);
   clearok(curscr, TRUE);
   s.shown.reset();
@@ -626,7 +633,7 @@ void TerminalBackend::leaveFullScreen(const Page& page, int cursorRow) {
   std::signal(SIGTSTP, SIG_DFL);
   s.left = true;
   gRestore.armed = 0;
-  std::string text;
+  std::string text(kBracketedPasteOff);
   for (int r = 1; r < cursorRow && r <= kRows; ++r) text += rowWithColours(s, utf8_, page, r);
   writeAll(outputFd_, text);
 }
