@@ -62,6 +62,8 @@ struct RestoreRecord {
   std::size_t resetLength = 0;
   char resume[64] = {};  // sent when the process is continued after Ctrl-Z
   std::size_t resumeLength = 0;
+  char stop[32] = {};  // sent when Ctrl-Z stops the process
+  std::size_t stopLength = 0;
   // While a line-mode key is awaited: the raw modes to put back when the process is continued
   // (the shell's job control restores its own modes on Ctrl-Z).
   volatile std::sig_atomic_t lineModeKeyWait = 0;
@@ -115,6 +117,31 @@ extern "C" void onContinueSignal(int) {
 }
 
 extern "C" void restoreAtExit() { restoreTerminal(); }
+
+// ncurses' Ctrl-Z handler, which this one runs after its own part.
+void (*gCursesStopHandler)(int) = nullptr;
+
+// ncurses leaves full screen before the process stops, but knows nothing of bracketed paste: left
+// on, the shell would get every paste wrapped in markers (and a shell that does not expect them
+// shows them as text).
+extern "C" void onStopSignal(int sig) {
+  if (gRestore.armed && !gRestore.childRunning && gRestore.stopLength > 0) {
+    ssize_t ignored = write(gRestore.outputFd, gRestore.stop, gRestore.stopLength);
+    (void)ignored;
+  }
+  if (gCursesStopHandler) gCursesStopHandler(sig);
+}
+
+// Puts onStopSignal in front of the handler ncurses installed in newterm. ncurses' handler puts
+// back whatever handler it found when the process continues, so the wrapper stays in place.
+void wrapCursesStopHandler() {
+  struct sigaction current {};
+  if (sigaction(SIGTSTP, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO)) return;
+  if (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN || current.sa_handler == onStopSignal) return;
+  gCursesStopHandler = current.sa_handler;
+  current.sa_handler = onStopSignal;
+  sigaction(SIGTSTP, &current, nullptr);
+}
 
 void installHandler(int sig, void (*handler)(int), int flags) {
   struct sigaction old {};
@@ -462,10 +489,12 @@ std::string rowWithColours(const Screen& s, bool utf8, const Page& page, int row
 }
 
 void armRestore(int inputFd, int outputFd, const std::string& reset, const termios* modes,
-                const std::string& resume = {}) {
+                const std::string& resume = {}, std::string_view stop = {}) {
   gRestore.armed = 0;
   gRestore.resumeLength = std::min(resume.size(), sizeof gRestore.resume);
   std::memcpy(gRestore.resume, resume.data(), gRestore.resumeLength);
+  gRestore.stopLength = std::min(stop.size(), sizeof gRestore.stop);
+  std::memcpy(gRestore.stop, stop.data(), gRestore.stopLength);
   gRestore.inputFd = inputFd;
   gRestore.outputFd = outputFd;
   gRestore.haveModes = modes != nullptr;
@@ -533,13 +562,13 @@ void TerminalBackend::enterFullScreen() {
   s->showCursor = capability("cnorm");
   s->hideCursor = capability("civis");
   s->resetAttributes = capability("sgr0");
-  // On a signal the shell gets its terminal back with no paste markers, and on continuing after
-  // Ctrl-Z the reader gets the modes back that the shell may have turned off meanwhile (an
-  // interactive shell turns bracketed paste off before it runs a job).
+  // On a signal and on Ctrl-Z the shell gets its terminal back with no paste markers; on
+  // continuing the reader gets its modes back, which the shell may have changed meanwhile.
   armRestore(
       inputFd_, outputFd_,
       s->resetAttributes + s->showCursor + capability("rmkx") + std::string(kBracketedPasteOff) + capability("rmcup"),
-      haveShellModes ? &shellModes : nullptr, capability("smkx") + std::string(kBracketedPasteOn));
+      haveShellModes ? &shellModes : nullptr, capability("smkx") + std::string(kBracketedPasteOn), kBracketedPasteOff);
+  wrapCursesStopHandler();
   writeAll(outputFd_, kBracketedPasteOn);
   screen_ = std::move(s);
 }
