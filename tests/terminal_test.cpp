@@ -26,6 +26,7 @@
 #include "console/cp437.h"
 #include "console/terminal.h"
 #include "console/terminal_map.h"
+#include "support/vt_screen.h"
 
 namespace console {
 namespace {
@@ -517,6 +518,81 @@ TEST_F(TerminalOnPty, OneCellChangeCostsFewBytes) {
   // The same page again writes nothing.
   backend_.present(page_, 12, 15, true);
   EXPECT_EQ(pty_.take(), "");
+}
+
+// A page of the article viewer showing lines `first` to `first + 20` of a long article on rows 3
+// to 23 in cyan on black, between a two-row header and a two-row footer whose status text names
+// the first line.
+Page viewerPage(int first) {
+  Page page;
+  page.fill(Cell{32, 0x03});
+  putText(page, 1, 1, std::string(80, ' '), 0x1F);
+  putText(page, 1, 30, "Pelliwax Issue 87", 0x1E);
+  putText(page, 2, 1, std::string(80, '\xcd'), 0x0B);
+  for (int r = 3; r <= 23; ++r) {
+    int line = first + r - 3;
+    std::string text = "line " + std::to_string(line) + ": the quick brown fox jumps over the lazy dog again";
+    putText(page, r, 1, text.substr(0, static_cast<std::size_t>(40 + line * 7 % 40)), 0x03);
+  }
+  putText(page, 24, 1, std::string(80, '\xc4'), 0x0B);
+  putText(page, 25, 1, std::string(80, ' '), 0x70);
+  putText(page, 25, 2, "Esc Back  PgUp PgDn Home End", 0x70);
+  std::string status = " Line " + std::string(first < 10 ? " " : "") + std::to_string(first) + " of 60 ";
+  putText(page, 25, 62, status, 0x71);
+  return page;
+}
+
+// Whether the modelled terminal shows `page`: every glyph, every background, and the foreground
+// of every cell that is not blank. One message per row that differs.
+void expectShows(const support::VtScreen& terminal, const Page& page, const char* when) {
+  for (int r = 1; r <= kRows; ++r) {
+    std::string expected;
+    for (int c = 1; c <= kColumns; ++c) appendUtf8(expected, cp437ToUnicode(page.at(r, c).ch));
+    EXPECT_EQ(terminal.rowText(r), expected) << when << ", row " << r;
+    for (int c = 1; c <= kColumns; ++c) {
+      CellColours colours = decodeAttribute(page.at(r, c).attr);
+      const support::VtScreen::Cell& shown = terminal.at(r, c);
+      bool right = shown.background == pcToAnsiColour(colours.background) &&
+                   (shown.glyph == U' ' || shown.foreground == pcToAnsiColour(colours.foreground));
+      if (!right) {
+        ADD_FAILURE() << when << ": colours of row " << r << " column " << c << ": " << shown.foreground << " on "
+                      << shown.background;
+        break;
+      }
+    }
+  }
+}
+
+// The viewer redraws rows 3 to 23 after each key. Scrolled by one line, that must reach the
+// terminal as a scroll and one new row (ncurses finds the moved rows and scrolls the region),
+// not as 21 rows; replaced by the next page, as the rows. Either way the terminal must then show
+// the page: the bytes go through a model of the terminal.
+TEST_F(TerminalOnPty, ViewerScrollIsAScrollPlusOneRowAndLeavesThePageShown) {
+  support::VtScreen terminal(kRows, kColumns);
+  terminal.feed(initial_);
+  expectShows(terminal, page_, "first present");
+  Page page = viewerPage(5);
+  backend_.present(page, kRows, 1, false);
+  terminal.feed(pty_.take());
+  expectShows(terminal, page, "viewer shown");
+
+  page = viewerPage(6);
+  backend_.present(page, kRows, 1, false);
+  std::string scroll = pty_.take();
+  terminal.feed(scroll);
+  expectShows(terminal, page, "one line scrolled");
+
+  page = viewerPage(27);
+  backend_.present(page, kRows, 1, false);
+  std::string pageDown = pty_.take();
+  terminal.feed(pageDown);
+  expectShows(terminal, page, "next page");
+
+  EXPECT_LT(scroll.size(), 400u);
+  EXPECT_LT(scroll.size() * 4, pageDown.size()) << "the scroll cost " << scroll.size() << " bytes";
+  EXPECT_NE(scroll.find("line 26: the quick"), std::string::npos) << "the new bottom row is not written whole";
+  for (const std::string& sequence : terminal.unknown())
+    ADD_FAILURE() << "sequence the model does not know: " << sequence;
 }
 
 TEST_F(TerminalOnPty, PageBytesNeverPassThroughRaw) {

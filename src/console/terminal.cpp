@@ -311,6 +311,12 @@ void drawCell(const Screen& s, bool utf8, int row, int column, Cell cell) {
   mvwaddch(stdscr, row - 1, column - 1, lineDrawing(glyph) | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
 }
 
+// Only changed cells are drawn into stdscr; ncurses' update then compares the whole new picture
+// with what the terminal shows. When rows have moved (the viewer scrolled by a line) it finds
+// them by their hashes and scrolls the region instead of rewriting them, so a one-line scroll
+// costs a scroll and one row. That needs no idlok, only a terminal entry with a scrolling region
+// or line insert and delete, and a picture of the terminal ncurses can trust: forcing a full
+// repaint (clearok) is kept for a resize and the return from a child program.
 void drawChanges(Screen& s, bool utf8, const Page& page) {
   for (int r = 1; r <= kRows; ++r)
     for (int c = 1; c <= kColumns; ++c) {
