@@ -495,7 +495,7 @@ std::string rowWithColours(const Screen& s, bool utf8, const Page& page, int row
 }
 
 void armRestore(int inputFd, int outputFd, const std::string& reset, const termios* modes,
-                const std::string& resume = {}, std::string_view stop = {}) {
+                const std::string& resume = {}, const std::string& stop = {}) {
   gRestore.armed = 0;
   gRestore.resumeLength = std::min(resume.size(), sizeof gRestore.resume);
   std::memcpy(gRestore.resume, resume.data(), gRestore.resumeLength);
@@ -573,7 +573,8 @@ void TerminalBackend::enterFullScreen() {
   armRestore(
       inputFd_, outputFd_,
       s->resetAttributes + s->showCursor + capability("rmkx") + std::string(kBracketedPasteOff) + capability("rmcup"),
-      haveShellModes ? &shellModes : nullptr, capability("smkx") + std::string(kBracketedPasteOn), kBracketedPasteOff);
+      haveShellModes ? &shellModes : nullptr, capability("smkx") + std::string(kBracketedPasteOn),
+      std::string(kBracketedPasteOff));
   wrapCursesStopHandler();
   writeAll(outputFd_, kBracketedPasteOn);
   screen_ = std::move(s);
