@@ -118,7 +118,7 @@ extern "C" void onContinueSignal(int) {
 
 extern "C" void restoreAtExit() { restoreTerminal(); }
 
-// ncurses' Ctrl-Z handler, which this one runs after its own part.
+// ncurses' Ctrl-Z handler, which onStopSignal calls after its own part.
 void (*gCursesStopHandler)(int) = nullptr;
 
 // ncurses leaves full screen before the process stops, but knows nothing of bracketed paste: left
@@ -386,7 +386,8 @@ void setBlocking(Screen& s, bool blocking) {
 void restoreReadMode(const Screen& s) { wtimeout(stdscr, s.blocking ? -1 : 0); }
 
 // One wget_wch that waits at most `ms` milliseconds. A signal can end the wait early (ERR before
-// the time is up); the wait then goes on for the rest of the time.
+// the time is up); the wait then goes on for the rest of the time. (At the end of input every
+// read fails at once, so the loop runs for that time; the caller's next read then reports it.)
 int readWithin(int ms, wint_t& value) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
