@@ -2,7 +2,9 @@
  * What presenting costs on a real terminal: the ncurses backend drives a pseudo-terminal of
  * 80 x 25 while a reader thread counts the bytes that come out. Reported per present, for a
  * one-cell change (a bar or mark moving) and for a change of every cell (a new screen), on a
- * 256-colour and an 8-colour terminal type.
+ * 256-colour and an 8-colour terminal type; and for the article viewer's two common redraws on
+ * the 256-colour type: rows 3 to 23 scrolled up by one line, and the same rows replaced by the
+ * next page of text (PgDn).
  */
 #include <poll.h>
 #include <pty.h>
@@ -12,12 +14,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "console/console.h"
 #include "console/terminal.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -83,13 +88,56 @@ Page textPage(int variant) {
   return page;
 }
 
+// The rows of text in the article viewer.
+constexpr int kTextTop = 3;
+constexpr int kTextBottom = 23;
+constexpr int kTextRows = kTextBottom - kTextTop + 1;
+
+// Line `n` of the article: words of 2 to 9 letters, ragged right as prose is.
+std::string articleLine(long n) {
+  std::string line;
+  unsigned seed = static_cast<unsigned>(n) * 2654435761u;
+  const std::size_t width = 58 + seed % 20;
+  while (line.size() < width) {
+    seed = seed * 1103515245u + 12345u;
+    std::size_t length = 2 + (seed >> 16) % 8;
+    for (std::size_t i = 0; i < length; ++i) line.push_back(static_cast<char>('a' + (seed >> (i + 3)) % 26));
+    line.push_back(' ');
+  }
+  line.resize(width);
+  return line;
+}
+
+void putText(Page& page, int row, int column, std::string_view text, std::uint8_t attr) {
+  for (char ch : text) page.at(row, column++) = Cell{static_cast<std::uint8_t>(ch), attr};
+}
+
+// A page of the article viewer showing lines `first` to `first + 20` of an endless article of
+// plain text (cyan on black, attribute 3) on rows 3 to 23, under a two-row header and above a
+// two-row footer whose status text at column 62 names the first line.
+Page articlePage(long first) {
+  Page page;
+  page.fill(Cell{32, 0x03});
+  putText(page, 1, 1, std::string(80, ' '), 0x1F);
+  putText(page, 1, 30, "Pelliwax Issue 87", 0x1E);
+  putText(page, 2, 1, std::string(80, '\xc4'), 0x0B);
+  for (int r = kTextTop; r <= kTextBottom; ++r) putText(page, r, 1, articleLine(first + r - kTextTop), 0x03);
+  putText(page, 24, 1, std::string(80, '\xc4'), 0x0B);
+  putText(page, 25, 1, std::string(80, ' '), 0x70);
+  putText(page, 25, 2, "F1 Help  PgUp PgDn Home End  S Save  P Print  Esc Back", 0x70);
+  char status[32];
+  std::snprintf(status, sizeof status, " Line %2ld of 60 ", (first - 1) % 60 + 1);
+  putText(page, 25, 62, status, 0x71);
+  return page;
+}
+
 template <typename Change>
-void measure(benchmark::State& state, const char* term, Change change) {
+void measure(benchmark::State& state, const char* term, const Page& start, Change change) {
   setenv("TERM", term, 1);
   CountingPty pty;
   console::TerminalBackend backend(pty.slave(), pty.slave());
   backend.enterFullScreen();
-  Page page = textPage(0);
+  Page page = start;
   backend.present(page, console::kRows, 1, false);
   long before = pty.settledBytes();
   long presents = 0;
@@ -103,6 +151,11 @@ void measure(benchmark::State& state, const char* term, Change change) {
   state.counters["utf8"] = backend.utf8() ? 1 : 0;
 }
 
+template <typename Change>
+void measure(benchmark::State& state, const char* term, Change change) {
+  measure(state, term, textPage(0), change);
+}
+
 // A bar moving down a list: one cell changes its colour and glyph each present.
 void oneCell(Page& page, long n) {
   Cell& cell = page.at(10, 40);
@@ -111,15 +164,33 @@ void oneCell(Page& page, long n) {
 
 void everyCell(Page& page, long n) { page = textPage(static_cast<int>(n % 2) + 1); }
 
+void scrollOneLine(Page& page, long n) { page = articlePage(n + 2); }
+void nextPage(Page& page, long n) { page = articlePage(1 + (n + 1) * kTextRows); }
+
 void BM_OneCellChange256(benchmark::State& state) { measure(state, "xterm-256color", oneCell); }
 void BM_OneCellChange8(benchmark::State& state) { measure(state, "xterm", oneCell); }
 void BM_EveryCellChange256(benchmark::State& state) { measure(state, "xterm-256color", everyCell); }
 void BM_EveryCellChange8(benchmark::State& state) { measure(state, "xterm", everyCell); }
+void BM_ScrollOneLine256(benchmark::State& state) { measure(state, "xterm-256color", articlePage(1), scrollOneLine); }
+void BM_PageDown256(benchmark::State& state) { measure(state, "xterm-256color", articlePage(1), nextPage); }
 
 BENCHMARK(BM_OneCellChange256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneCellChange8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EveryCellChange256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EveryCellChange8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollOneLine256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageDown256)->Unit(benchmark::kMicrosecond);
+
+// The viewer's figures, with the change of every cell from the same run for scale.
+void printSummary(const bench::RatioReporter& reporter) {
+  const double scroll = reporter.counter("BM_ScrollOneLine256", "bytes_per_present");
+  const double page = reporter.counter("BM_PageDown256", "bytes_per_present");
+  const double every = reporter.counter("BM_EveryCellChange256", "bytes_per_present");
+  std::printf("\narticle viewer on xterm-256color, bytes per present:\n");
+  std::printf("  rows 3-23 scrolled up one line   %7.0f  (target at most 150)\n", scroll);
+  std::printf("  rows 3-23 replaced (PgDn)        %7.0f  (target at most 2048)\n", page);
+  std::printf("  every cell of the screen changed %7.0f  (scroll/every %.3f)\n", every, scroll / every);
+}
 
 }  // namespace
 
@@ -128,7 +199,9 @@ int main(int argc, char** argv) {
   setenv("LC_ALL", "C.UTF-8", 1);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  printSummary(reporter);
   benchmark::Shutdown();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -24,6 +26,7 @@
 #include "console/cp437.h"
 #include "console/terminal.h"
 #include "console/terminal_map.h"
+#include "support/vt_screen.h"
 
 namespace console {
 namespace {
@@ -174,6 +177,183 @@ TEST(TerminalMap, KeyDecoding) {
         << "value " << c.value << " function " << c.isFunctionKey;
 }
 
+// ---- escape sequences
+
+// What a parser made of the code points after an Esc: the result, how many code points it took
+// to decide, and whether it needed the timeout.
+struct Parsed {
+  EscapeResult result;
+  std::size_t used = 0;
+  bool timedOut = false;
+};
+
+Parsed parseAfterEscape(std::u32string_view input) {
+  EscapeParser parser;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    EscapeResult result = parser.feed(input[i]);
+    if (result.step != EscapeStep::kNeedMore) return {result, i + 1, false};
+  }
+  return {parser.timedOut(), input.size(), true};
+}
+
+std::string printable(std::u32string_view input) {
+  std::string out = "ESC ";
+  for (char32_t ch : input)
+    out += ch == 0x1B ? std::string("ESC ") : ch < 0x20 ? "^" + std::to_string(int(ch)) + " " : utf8(ch);
+  return out;
+}
+
+// Every case is decided exactly on its last code point, or (marked) only when nothing more comes.
+TEST(EscapeParser, SequencesAreOneKeyOrIgnoredWhole) {
+  auto key = [](KeyCode k) { return EscapeResult{EscapeStep::kKey, k}; };
+  auto ext = [&](std::uint8_t s) { return key(KeyCode::extended(s)); };
+  auto chr = [&](char c) { return key(KeyCode::character(static_cast<std::uint8_t>(c))); };
+  const EscapeResult ignored{EscapeStep::kIgnore, {}};
+  constexpr bool kTimeout = true;
+  struct Case {
+    std::u32string_view afterEscape;
+    EscapeResult expected;
+    bool byTimeout = false;
+  };
+  const Case cases[] = {
+      // A lone Esc is Esc, once the escape delay has passed.
+      {U"", chr(27), kTimeout},
+      // The cursor keys and Home and End in both cursor modes, and the VT220 editing keys.
+      {U"[A", ext(scan::kUp)},
+      {U"[B", ext(scan::kDown)},
+      {U"[H", ext(scan::kHome)},
+      {U"[F", ext(scan::kEnd)},
+      {U"OA", ext(scan::kUp)},
+      {U"OB", ext(scan::kDown)},
+      {U"OH", ext(scan::kHome)},
+      {U"OF", ext(scan::kEnd)},
+      {U"[1~", ext(scan::kHome)},
+      {U"[7~", ext(scan::kHome)},
+      {U"[4~", ext(scan::kEnd)},
+      {U"[8~", ext(scan::kEnd)},
+      {U"[5~", ext(scan::kPgUp)},
+      {U"[6~", ext(scan::kPgDn)},
+      // F1 to F5 in the three numberings.
+      {U"OP", ext(59)},
+      {U"OQ", ext(60)},
+      {U"OR", ext(61)},
+      {U"OS", ext(62)},
+      {U"[11~", ext(59)},
+      {U"[12~", ext(60)},
+      {U"[13~", ext(61)},
+      {U"[14~", ext(62)},
+      {U"[15~", ext(63)},
+      {U"[[A", ext(59)},
+      {U"[[B", ext(60)},
+      {U"[[C", ext(61)},
+      {U"[[D", ext(62)},
+      {U"[[E", ext(63)},
+      // The keypad in application mode: Enter, the navigation digits, the operator keys.
+      {U"OM", chr(13)},
+      {U"Ow", ext(scan::kHome)},
+      {U"Ox", ext(scan::kUp)},
+      {U"Oy", ext(scan::kPgUp)},
+      {U"Oq", ext(scan::kEnd)},
+      {U"Or", ext(scan::kDown)},
+      {U"Os", ext(scan::kPgDn)},
+      {U"Ot", ignored},
+      {U"Ou", ignored},
+      {U"Ov", ignored},
+      {U"Op", ignored},
+      {U"Oj", chr('*')},
+      {U"Ok", chr('+')},
+      {U"Ol", chr(',')},
+      {U"Om", chr('-')},
+      {U"On", chr('.')},
+      {U"Oo", chr('/')},
+      {U"OX", chr('=')},
+      // Complete sequences without a key of the reader's.
+      {U"[99~", ignored},
+      {U"[2~", ignored},
+      {U"[3~", ignored},
+      {U"[C", ignored},
+      {U"OD", ignored},
+      {U"[Z", ignored},
+      {U"[?1;2c", ignored},
+      {U"[201~", ignored},
+      {U"[12345~", ignored},
+      {U"[ q", ignored},
+      {U"[1 ~", ignored},
+      // Keys with a modifier.
+      {U"[1;5A", ignored},
+      {U"[1;2B", ignored},
+      {U"[1;3H", ignored},
+      {U"[5;5~", ignored},
+      {U"O5A", ignored},
+      {U"O1;5P", ignored},
+      // Alt with a character, with Enter, with Esc, with a key that is itself a sequence.
+      {U"x", ignored},
+      {U"\r", ignored},
+      {U"\x1b", ignored, kTimeout},
+      {U"\x1b[A", ignored},
+      {U"\x1bOM", ignored},
+      {U"\x1b[5~", ignored},
+      {U"\x1b[[A", ignored},
+      // Cut short: by the timeout, by a control character; an Esc begins a sequence of its own.
+      {U"[", ignored, kTimeout},
+      {U"O", ignored, kTimeout},
+      {U"[1;5", ignored, kTimeout},
+      {U"[7$", ignored, kTimeout},
+      {U"[[", ignored, kTimeout},
+      {U"[1\r", ignored},
+      {U"O\x7f", ignored},
+      {U"[1\x1bOA", ext(scan::kUp)},
+      {U"O\x1b[B", ext(scan::kDown)},
+      {U"[1\x1b", chr(27), kTimeout},
+      // Bracketed pastes, with Enter, Esc, sequences and near-misses of the end marker inside.
+      {U"[200~hello\x1b[201~", ignored},
+      {U"[200~a\rb\x1bx\x1b[A\x1bOM\x1b[20\x1b[2011~\u00e9\x1b\x1b[201~", ignored},
+      {U"[200~\x1b[201~", ignored},
+      {U"[200~never ended", ignored, kTimeout},
+      {U"\x1b[200~alt does not matter\x1b[201~", ignored},
+  };
+  for (const Case& c : cases) {
+    Parsed parsed = parseAfterEscape(c.afterEscape);
+    EXPECT_EQ(parsed.result, c.expected) << printable(c.afterEscape);
+    EXPECT_EQ(parsed.used, c.afterEscape.size()) << printable(c.afterEscape) << ": decided too early";
+    EXPECT_EQ(parsed.timedOut, c.byTimeout) << printable(c.afterEscape);
+  }
+}
+
+// A paste waits long for its next byte, a sequence only the escape delay; a key ncurses decoded
+// inside a paste neither ends it nor completes a half-seen end marker.
+TEST(EscapeParser, PatienceAndFunctionKeys) {
+  EscapeParser parser;
+  EXPECT_EQ(parser.patienceMs(), kEscapeDelayMs);
+  for (char32_t ch : std::u32string_view(U"[200~x\x1b[20")) ASSERT_EQ(parser.feed(ch).step, EscapeStep::kNeedMore);
+  EXPECT_EQ(parser.patienceMs(), kPasteQuietMs);
+  EXPECT_EQ(parser.feedFunctionKey().step, EscapeStep::kNeedMore);
+  EXPECT_EQ(parser.feed(U'1').step, EscapeStep::kNeedMore);
+  EXPECT_EQ(parser.feed(U'~').step, EscapeStep::kNeedMore);
+  for (char32_t ch : std::u32string_view(U"\x1b[201")) EXPECT_EQ(parser.feed(ch).step, EscapeStep::kNeedMore);
+  EXPECT_EQ(parser.feed(U'~').step, EscapeStep::kIgnore);
+
+  EscapeParser alt;  // Alt with a key ncurses decoded (Esc, then Esc O A as KEY_UP)
+  EXPECT_EQ(alt.feedFunctionKey().step, EscapeStep::kIgnore);
+}
+
+// The strings a terminfo entry binds to ncurses' own key codes read as the same bytes typed.
+TEST(EscapeParser, KeysOfBoundSequences) {
+  using K = std::optional<KeyCode>;
+  const std::pair<std::string_view, K> cases[] = {
+      {"\x1bOr", KeyCode::extended(scan::kDown)},
+      {"\x1bOx", KeyCode::extended(scan::kUp)},
+      {"\x1bOk", KeyCode::character('+')},
+      {"\x1b[5~", KeyCode::extended(scan::kPgUp)},
+      {"\x1b[1;5A", K()},
+      {"\x1bOu", K()},
+      {"\x1b[1;5", K()},
+      {"\x7f", K()},
+      {"", K()},
+  };
+  for (auto [sequence, expected] : cases) EXPECT_EQ(keyOfSequence(sequence), expected) << sequence.substr(1);
+}
+
 // ---- glyph fallbacks and line mode
 
 TEST(TerminalMap, GlyphFallbacks) {
@@ -312,6 +492,7 @@ class TerminalOnPty : public ::testing::Test {
 
 TEST_F(TerminalOnPty, FirstPresentShowsThePageOnTheAlternateScreen) {
   EXPECT_NE(initial_.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_NE(initial_.find(kBracketedPasteOn), std::string::npos);
   EXPECT_NE(initial_.find("marker-20"), std::string::npos);
   EXPECT_NE(initial_.find(" Sample page "), std::string::npos);
   EXPECT_NE(initial_.find(utf8(U'─')), std::string::npos);
@@ -339,6 +520,81 @@ TEST_F(TerminalOnPty, OneCellChangeCostsFewBytes) {
   EXPECT_EQ(pty_.take(), "");
 }
 
+// A page of the article viewer showing lines `first` to `first + 20` of a long article on rows 3
+// to 23 in cyan on black, between a two-row header and a two-row footer whose status text names
+// the first line.
+Page viewerPage(int first) {
+  Page page;
+  page.fill(Cell{32, 0x03});
+  putText(page, 1, 1, std::string(80, ' '), 0x1F);
+  putText(page, 1, 30, "Pelliwax Issue 87", 0x1E);
+  putText(page, 2, 1, std::string(80, '\xcd'), 0x0B);
+  for (int r = 3; r <= 23; ++r) {
+    int line = first + r - 3;
+    std::string text = "line " + std::to_string(line) + ": the quick brown fox jumps over the lazy dog again";
+    putText(page, r, 1, text.substr(0, static_cast<std::size_t>(40 + line * 7 % 40)), 0x03);
+  }
+  putText(page, 24, 1, std::string(80, '\xc4'), 0x0B);
+  putText(page, 25, 1, std::string(80, ' '), 0x70);
+  putText(page, 25, 2, "Esc Back  PgUp PgDn Home End", 0x70);
+  std::string status = " Line " + std::string(first < 10 ? " " : "") + std::to_string(first) + " of 60 ";
+  putText(page, 25, 62, status, 0x71);
+  return page;
+}
+
+// Whether the modelled terminal shows `page`: every glyph, every background, and the foreground
+// of every cell that is not blank. One message per row that differs.
+void expectShows(const support::VtScreen& terminal, const Page& page, const char* when) {
+  for (int r = 1; r <= kRows; ++r) {
+    std::string expected;
+    for (int c = 1; c <= kColumns; ++c) appendUtf8(expected, cp437ToUnicode(page.at(r, c).ch));
+    EXPECT_EQ(terminal.rowText(r), expected) << when << ", row " << r;
+    for (int c = 1; c <= kColumns; ++c) {
+      CellColours colours = decodeAttribute(page.at(r, c).attr);
+      const support::VtScreen::Cell& shown = terminal.at(r, c);
+      bool right = shown.background == pcToAnsiColour(colours.background) &&
+                   (shown.glyph == U' ' || shown.foreground == pcToAnsiColour(colours.foreground));
+      if (!right) {
+        ADD_FAILURE() << when << ": colours of row " << r << " column " << c << ": " << shown.foreground << " on "
+                      << shown.background;
+        break;
+      }
+    }
+  }
+}
+
+// The viewer redraws rows 3 to 23 after each key. Scrolled by one line, that must reach the
+// terminal as a scroll and one new row (ncurses finds the moved rows and scrolls the region),
+// not as 21 rows; replaced by the next page, as the rows. Either way the terminal must then show
+// the page: the bytes go through a model of the terminal.
+TEST_F(TerminalOnPty, ViewerScrollIsAScrollPlusOneRowAndLeavesThePageShown) {
+  support::VtScreen terminal(kRows, kColumns);
+  terminal.feed(initial_);
+  expectShows(terminal, page_, "first present");
+  Page page = viewerPage(5);
+  backend_.present(page, kRows, 1, false);
+  terminal.feed(pty_.take());
+  expectShows(terminal, page, "viewer shown");
+
+  page = viewerPage(6);
+  backend_.present(page, kRows, 1, false);
+  std::string scroll = pty_.take();
+  terminal.feed(scroll);
+  expectShows(terminal, page, "one line scrolled");
+
+  page = viewerPage(27);
+  backend_.present(page, kRows, 1, false);
+  std::string pageDown = pty_.take();
+  terminal.feed(pageDown);
+  expectShows(terminal, page, "next page");
+
+  EXPECT_LT(scroll.size(), 400u);
+  EXPECT_LT(scroll.size() * 4, pageDown.size()) << "the scroll cost " << scroll.size() << " bytes";
+  EXPECT_NE(scroll.find("line 26: the quick"), std::string::npos) << "the new bottom row is not written whole";
+  for (const std::string& sequence : terminal.unknown())
+    ADD_FAILURE() << "sequence the model does not know: " << sequence;
+}
+
 TEST_F(TerminalOnPty, PageBytesNeverPassThroughRaw) {
   putText(page_, 5, 1, "\x1b[31mX\x07\x08\x0d\x9b", 0x07);
   backend_.present(page_, 12, 14, false);
@@ -360,10 +616,46 @@ TEST_F(TerminalOnPty, KeysAreDecoded) {
   pty_.type("\x1b");
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(backend_.waitKey(page_), KeyCode::character(kEsc));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  // Two escape delays (ncurses' and the parser's) and some slack for a loaded machine; far less
+  // than a paste's patience.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
   pty_.type("\x01q");  // Ctrl-A has no key: dropped
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(backend_.pollKey(), KeyCode::character('q'));
+  EXPECT_EQ(backend_.pollKey(), std::nullopt);
+}
+
+// Sequences that xterm-256color's terminfo entry does not list, as terminals and tmux send them:
+// each is one key or nothing, and none leaves bytes behind to be read as typed characters.
+TEST_F(TerminalOnPty, SequencesTheTerminfoEntryDoesNotListAreOneKey) {
+  pty_.type(
+      "\x1b[B"                            // Down from a terminal that ignores the keypad mode
+      "\x1b[99~"                          // unknown
+      "\x1bx"                             // Alt+x
+      "\x1bOr"                            // keypad 2
+      "\x1bOu"                            // keypad 5
+      "\x1b[1~"                           // Home as tmux sends it
+      "\x1b[1;5A"                         // Ctrl-Up
+      "\x1b[200~d\r\x1b[A\x1bq\x1b[201~"  // a paste with Enter and Esc inside
+      "\x1bOM"                            // keypad Enter
+      "q");
+  const KeyCode expected[] = {KeyCode::extended(scan::kDown), KeyCode::extended(scan::kDown),
+                              KeyCode::extended(scan::kHome), KeyCode::character(kEnter), KeyCode::character('q')};
+  for (KeyCode key : expected) EXPECT_EQ(backend_.waitKey(page_), key);
+  EXPECT_EQ(backend_.pollKey(), std::nullopt);
+}
+
+// A paste whose end marker never comes swallows keys only until the input has been quiet for a
+// while; what is typed after that counts again.
+TEST_F(TerminalOnPty, PasteWithoutItsEndGivesUpWhenQuiet) {
+  pty_.type("\x1b[200~lost");
+  std::thread typist([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPasteQuietMs + 300));
+    pty_.type("q");
+  });
+  KeyCode key = backend_.waitKey(page_);
+  typist.join();
+  EXPECT_EQ(key, KeyCode::character('q'));
   EXPECT_EQ(backend_.pollKey(), std::nullopt);
 }
 
@@ -377,6 +669,7 @@ TEST_F(TerminalOnPty, HandOverKeepsTheScreenAndTakeBackRepaintsIt) {
   EXPECT_NE(handOver.find("\x1b[?1l"), std::string::npos) << "keypad still in application mode";
   EXPECT_NE(handOver.find("\x1b[?25h"), std::string::npos) << "cursor not shown";
   EXPECT_NE(handOver.find("\x1b[3;5H"), std::string::npos) << "cursor not placed";
+  EXPECT_NE(handOver.find(kBracketedPasteOff), std::string::npos) << "the child would get paste markers";
 
   backend_.takeBack();
   termios reader = pty_.modes();
@@ -385,6 +678,7 @@ TEST_F(TerminalOnPty, HandOverKeepsTheScreenAndTakeBackRepaintsIt) {
   backend_.present(page_, 12, 14, false);
   std::string repaint = pty_.take();
   EXPECT_NE(repaint.find("\x1b[?1h"), std::string::npos) << "keypad not back in application mode";
+  EXPECT_NE(repaint.find(kBracketedPasteOn), std::string::npos) << "bracketed paste not back on";
   EXPECT_NE(repaint.find("marker-12"), std::string::npos);
   EXPECT_NE(repaint.find("marker-20"), std::string::npos);
 }
@@ -395,6 +689,7 @@ TEST_F(TerminalOnPty, LeavingPrintsTheRowsAboveTheCursor) {
   std::size_t normal = bytes.find("\x1b[?1049l");
   ASSERT_NE(normal, std::string::npos);
   std::string after = bytes.substr(normal);
+  EXPECT_NE(bytes.find(kBracketedPasteOff), std::string::npos);
   EXPECT_NE(after.find(" Sample page "), std::string::npos);
   EXPECT_NE(after.find(utf8(U'─')), std::string::npos);
   EXPECT_EQ(after.find("marker"), std::string::npos);
@@ -402,6 +697,33 @@ TEST_F(TerminalOnPty, LeavingPrintsTheRowsAboveTheCursor) {
   EXPECT_TRUE(after.ends_with("\x1b(B\x1b[m\r\n")) << "attributes not reset before the line end";
   termios modes = pty_.modes();
   EXPECT_TRUE(modes.c_lflag & ICANON);
+}
+
+// A termination signal in full-screen mode gives the shell its terminal back with bracketed paste
+// off, after the reader had turned it on. The reader runs in a child process that dies by the
+// signal.
+TEST(TerminalSignals, TerminationTurnsBracketedPasteOff) {
+  setenv("TERM", "xterm-256color", 1);
+  Pty pty;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TerminalBackend backend(pty.slave(), pty.slave());
+    backend.enterFullScreen();
+    backend.present(samplePage(), 1, 1, false);
+    std::raise(SIGTERM);
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  std::string bytes = pty.take();
+  std::size_t on = bytes.find(kBracketedPasteOn);
+  std::size_t off = bytes.rfind(kBracketedPasteOff);
+  ASSERT_NE(on, std::string::npos);
+  ASSERT_NE(off, std::string::npos) << "paste mode left on";
+  EXPECT_GT(off, on);
+  EXPECT_NE(bytes.find("\x1b[?1049l", off), std::string::npos) << "normal screen not back after it";
 }
 
 }  // namespace

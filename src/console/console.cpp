@@ -143,6 +143,10 @@ void Console::pause(long counts) {
 }
 
 void Console::handOver() {
+  if (childOutputShown_) {
+    backend_.handOver(0, 0);
+    return;
+  }
   present();
   backend_.handOver(row_, column());
 }

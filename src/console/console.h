@@ -98,6 +98,7 @@ class Backend {
   virtual void pause(long counts) = 0;
   // Gives the terminal to a child program with the screen kept as its backdrop and the shell's
   // modes (cooked input, echo, cursor shown at the given place), and takes it back afterwards.
+  // A cursor row of 0 leaves the terminal's screen and cursor as they are (a child's output on it).
   virtual void handOver(int cursorRow, int cursorColumn) = 0;
   virtual void takeBack() = 0;
   // After a child program, while what it printed stays on the terminal: `text` (code page 437,

@@ -62,6 +62,8 @@ struct RestoreRecord {
   std::size_t resetLength = 0;
   char resume[64] = {};  // sent when the process is continued after Ctrl-Z
   std::size_t resumeLength = 0;
+  char stop[32] = {};  // sent when Ctrl-Z stops the process
+  std::size_t stopLength = 0;
   // While a line-mode key is awaited: the raw modes to put back when the process is continued
   // (the shell's job control restores its own modes on Ctrl-Z).
   volatile std::sig_atomic_t lineModeKeyWait = 0;
@@ -115,6 +117,31 @@ extern "C" void onContinueSignal(int) {
 }
 
 extern "C" void restoreAtExit() { restoreTerminal(); }
+
+// ncurses' Ctrl-Z handler, which onStopSignal calls after its own part.
+void (*gCursesStopHandler)(int) = nullptr;
+
+// ncurses leaves full screen before the process stops, but knows nothing of bracketed paste: left
+// on, the shell would get every paste wrapped in markers (and a shell that does not expect them
+// shows them as text).
+extern "C" void onStopSignal(int sig) {
+  if (gRestore.armed && !gRestore.childRunning && gRestore.stopLength > 0) {
+    ssize_t ignored = write(gRestore.outputFd, gRestore.stop, gRestore.stopLength);
+    (void)ignored;
+  }
+  if (gCursesStopHandler) gCursesStopHandler(sig);
+}
+
+// Puts onStopSignal in front of the handler ncurses installed in newterm. ncurses' handler puts
+// back whatever handler it found when the process continues, so the wrapper stays in place.
+void wrapCursesStopHandler() {
+  struct sigaction current {};
+  if (sigaction(SIGTSTP, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO)) return;
+  if (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN || current.sa_handler == onStopSignal) return;
+  gCursesStopHandler = current.sa_handler;
+  current.sa_handler = onStopSignal;
+  sigaction(SIGTSTP, &current, nullptr);
+}
 
 void installHandler(int sig, void (*handler)(int), int flags) {
   struct sigaction old {};
@@ -284,6 +311,12 @@ void drawCell(const Screen& s, bool utf8, int row, int column, Cell cell) {
   mvwaddch(stdscr, row - 1, column - 1, lineDrawing(glyph) | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
 }
 
+// Only changed cells are drawn into stdscr; ncurses' update then compares the whole new picture
+// with what the terminal shows. When rows have moved (the viewer scrolled by a line) it finds
+// them by their hashes and scrolls the region instead of rewriting them, so a one-line scroll
+// costs a scroll and one row. That needs no idlok, only a terminal entry with a scrolling region
+// or line insert and delete, and a picture of the terminal ncurses can trust: forcing a full
+// repaint (clearok) is kept for a resize and the return from a child program.
 void drawChanges(Screen& s, bool utf8, const Page& page) {
   for (int r = 1; r <= kRows; ++r)
     for (int c = 1; c <= kColumns; ++c) {
@@ -349,8 +382,61 @@ void setBlocking(Screen& s, bool blocking) {
   s.blocking = blocking;
 }
 
-// One key from ncurses: a key, nothing (unmapped, dropped while too small, a resize), or the end
-// of input.
+// Back to the read mode the caller chose, after the timed reads of an escape sequence.
+void restoreReadMode(const Screen& s) { wtimeout(stdscr, s.blocking ? -1 : 0); }
+
+// One wget_wch that waits at most `ms` milliseconds. A signal can end the wait early (ERR before
+// the time is up); the wait then goes on for the rest of the time. (At the end of input every
+// read fails at once, so the loop runs for that time; the caller's next read then reports it.)
+int readWithin(int ms, wint_t& value) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    wtimeout(stdscr, static_cast<int>(std::max<decltype(left)>(left, 0)));
+    int rc = wget_wch(stdscr, &value);
+    if (rc != ERR || left <= 0) return rc;
+  }
+}
+
+// ncurses hands over an Esc when what follows is no sequence its terminfo entry lists (or when
+// nothing follows). The rest is read here, each code point within the parser's patience, so that
+// a whole sequence is one key or none and never leaves its tail to be read as typed characters.
+std::optional<KeyCode> readEscapeSequence(Screen& s, bool utf8) {
+  EscapeParser parser;
+  EscapeResult result;
+  while (result.step == EscapeStep::kNeedMore) {
+    wint_t value = 0;
+    int rc = readWithin(parser.patienceMs(), value);
+    if (rc == ERR)
+      result = parser.timedOut();
+    else if (rc == KEY_CODE_YES && value == KEY_RESIZE)
+      repaintAfterResize(s, utf8);
+    else if (rc == KEY_CODE_YES)
+      result = parser.feedFunctionKey();
+    else
+      result = parser.feed(static_cast<char32_t>(value));
+  }
+  restoreReadMode(s);
+  if (result.step != EscapeStep::kKey) return std::nullopt;
+  return result.key;
+}
+
+// Besides the standard key codes, ncurses decodes sequences that the terminfo entry names in
+// extended capabilities (xterm-256color lists keypad 8 and 2 and the keypad's operators, and the
+// cursor keys with modifiers) to codes of its own. Those keys mean what their bytes would mean
+// had ncurses not decoded them.
+std::optional<KeyCode> decodeFunctionKey(wint_t code) {
+  if (std::optional<KeyCode> key = decodeKey(static_cast<std::uint32_t>(code), true)) return key;
+  char* bound = keybound(static_cast<int>(code), 0);
+  if (bound == nullptr) return std::nullopt;
+  std::optional<KeyCode> key = keyOfSequence(bound);
+  std::free(bound);
+  return key;
+}
+
+// One key from ncurses: a key, nothing (unmapped, ignored, dropped while too small, a resize), or
+// the end of input.
 enum class ReadResult { kKey, kNothing, kNoInput };
 
 ReadResult readCursesKey(Screen& s, bool utf8, KeyCode& key) {
@@ -362,9 +448,12 @@ ReadResult readCursesKey(Screen& s, bool utf8, KeyCode& key) {
     repaintAfterResize(s, utf8);
     return ReadResult::kNothing;
   }
-  if (s.tooSmall) return ReadResult::kNothing;
-  std::optional<KeyCode> decoded = decodeKey(static_cast<std::uint32_t>(value), isFunctionKey);
-  if (!decoded) return ReadResult::kNothing;
+  std::optional<KeyCode> decoded;
+  if (isFunctionKey)
+    decoded = decodeFunctionKey(value);
+  else
+    decoded = value == kEsc ? readEscapeSequence(s, utf8) : decodeKey(static_cast<std::uint32_t>(value), false);
+  if (!decoded || s.tooSmall) return ReadResult::kNothing;
   key = *decoded;
   return ReadResult::kKey;
 }
@@ -407,10 +496,12 @@ std::string rowWithColours(const Screen& s, bool utf8, const Page& page, int row
 }
 
 void armRestore(int inputFd, int outputFd, const std::string& reset, const termios* modes,
-                const std::string& resume = {}) {
+                const std::string& resume = {}, const std::string& stop = {}) {
   gRestore.armed = 0;
   gRestore.resumeLength = std::min(resume.size(), sizeof gRestore.resume);
   std::memcpy(gRestore.resume, resume.data(), gRestore.resumeLength);
+  gRestore.stopLength = std::min(stop.size(), sizeof gRestore.stop);
+  std::memcpy(gRestore.stop, stop.data(), gRestore.stopLength);
   gRestore.inputFd = inputFd;
   gRestore.outputFd = outputFd;
   gRestore.haveModes = modes != nullptr;
@@ -473,13 +564,20 @@ void TerminalBackend::enterFullScreen() {
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
-  set_escdelay(25);
+  set_escdelay(kEscapeDelayMs);
   s->foregroundCount = setUpColours();
   s->showCursor = capability("cnorm");
   s->hideCursor = capability("civis");
   s->resetAttributes = capability("sgr0");
-  armRestore(inputFd_, outputFd_, s->resetAttributes + s->showCursor + capability("rmkx") + capability("rmcup"),
-             haveShellModes ? &shellModes : nullptr, capability("smkx"));
+  // On a signal and on Ctrl-Z the shell gets its terminal back with no paste markers; on
+  // continuing the reader gets its modes back, which the shell may have changed meanwhile.
+  armRestore(
+      inputFd_, outputFd_,
+      s->resetAttributes + s->showCursor + capability("rmkx") + std::string(kBracketedPasteOff) + capability("rmcup"),
+      haveShellModes ? &shellModes : nullptr, capability("smkx") + std::string(kBracketedPasteOn),
+      std::string(kBracketedPasteOff));
+  wrapCursesStopHandler();
+  writeAll(outputFd_, kBracketedPasteOn);
   screen_ = std::move(s);
 }
 
@@ -535,15 +633,18 @@ void TerminalBackend::handOver(int cursorRow, int cursorColumn) {
   Screen* active = fullScreen();
   if (!active) return;
   Screen& s = *active;
-  wmove(stdscr, cursorRow - 1, cursorColumn - 1);
-  leaveok(stdscr, FALSE);
-  setCursorMode(s, true);
-  wrefresh(stdscr);
+  // Row 0: a child's output is on the terminal, which stays as it is, cursor included.
+  if (cursorRow > 0) {
+    wmove(stdscr, cursorRow - 1, cursorColumn - 1);
+    leaveok(stdscr, FALSE);
+    setCursorMode(s, true);
+    wrefresh(stdscr);
+  }
   def_prog_mode();
   // Not endwin(): that would also leave the alternate screen, and the reader's screen is the
   // child's backdrop. reset_shell_mode() gives back the tty modes only; keypad and cursor by hand.
   reset_shell_mode();
-  writeAll(outputFd_, capability("rmkx") + s.showCursor);
+  writeAll(outputFd_, capability("rmkx") + s.showCursor + std::string(kBracketedPasteOff));
   gRestore.childRunning = 1;
 }
 
@@ -556,7 +657,8 @@ void TerminalBackend::takeBack() {
   keypad(stdscr, TRUE);  // reset_shell_mode took the keypad out of application mode
   // The child may have left colours set; the terminal and ncurses' picture of it both become
   // plain (vidattr emits only when ncurses believes otherwise).
-  writeAll(outputFd_, s.resetAttributes + (s.cursorMode == 0 ? s.hideCursor : s.showCursor));
+  writeAll(outputFd_,
+           s.resetAttributes + (s.cursorMode == 0 ? s.hideCursor : s.showCursor) + std::string(kBracketedPasteOn));
   vidattr(A_NORMAL);
   clearok(curscr, TRUE);
   s.shown.reset();
@@ -585,7 +687,7 @@ void TerminalBackend::leaveFullScreen(const Page& page, int cursorRow) {
   std::signal(SIGTSTP, SIG_DFL);
   s.left = true;
   gRestore.armed = 0;
-  std::string text;
+  std::string text(kBracketedPasteOff);
   for (int r = 1; r < cursorRow && r <= kRows; ++r) text += rowWithColours(s, utf8_, page, r);
   writeAll(outputFd_, text);
 }
@@ -594,7 +696,8 @@ void TerminalBackend::waitKeyLineMode() {
   if (Screen* active = fullScreen()) {
     setBlocking(*active, true);
     wint_t value = 0;
-    wget_wch(stdscr, &value);
+    // Any key will do, but the whole of it: the tail of a sequence would reach the shell.
+    if (wget_wch(stdscr, &value) == OK && value == kEsc) readEscapeSequence(*active, utf8_);
     return;
   }
   if (isatty(inputFd_)) readLineModeKey();

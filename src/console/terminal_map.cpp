@@ -77,6 +77,102 @@ constexpr std::array<LineArtGlyphs, 18> kLineArt = {{
     {LineArt::kShadeDark, U"▒▓", '#'},
 }};
 
+struct FinalKey {
+  char32_t final;
+  KeyCode key;
+};
+
+constexpr KeyCode ext(std::uint8_t scanCode) { return KeyCode{0, scanCode}; }
+constexpr KeyCode chr(char ch) { return KeyCode{static_cast<std::uint8_t>(ch), 0}; }
+
+// "Esc O" and a final byte: the cursor keys in application cursor mode, F1 to F4, and the keypad
+// in application mode: Enter, the navigation layout of its digits (7 Home, 8 Up, 9 PgUp, 1 End,
+// 2 Down, 3 PgDn; 4, 5, 6 and 0 have no key here) and its operator keys.
+constexpr std::array<FinalKey, 22> kSs3Keys = {{
+    {U'A', ext(scan::kUp)},  {U'B', ext(scan::kDown)},   {U'H', ext(scan::kHome)},   {U'F', ext(scan::kEnd)},
+    {U'P', ext(scan::kF1)},  {U'Q', ext(scan::kF1 + 1)}, {U'R', ext(scan::kF1 + 2)}, {U'S', ext(scan::kF1 + 3)},
+    {U'M', chr(kEnter)},     {U'w', ext(scan::kHome)},   {U'x', ext(scan::kUp)},     {U'y', ext(scan::kPgUp)},
+    {U'q', ext(scan::kEnd)}, {U'r', ext(scan::kDown)},   {U's', ext(scan::kPgDn)},   {U'j', chr('*')},
+    {U'k', chr('+')},        {U'l', chr(',')},           {U'm', chr('-')},           {U'n', chr('.')},
+    {U'o', chr('/')},        {U'X', chr('=')},
+}};
+
+// "Esc [" and a final byte without parameters: the cursor keys in normal cursor mode.
+constexpr std::array<FinalKey, 4> kCsiKeys = {{
+    {U'A', ext(scan::kUp)},
+    {U'B', ext(scan::kDown)},
+    {U'H', ext(scan::kHome)},
+    {U'F', ext(scan::kEnd)},
+}};
+
+// "Esc [ [" and a letter: F1 to F5 as the Linux console sends them.
+constexpr std::array<FinalKey, 5> kLinuxFunctionKeys = {{
+    {U'A', ext(scan::kF1)},
+    {U'B', ext(scan::kF1 + 1)},
+    {U'C', ext(scan::kF1 + 2)},
+    {U'D', ext(scan::kF1 + 3)},
+    {U'E', ext(scan::kF5)},
+}};
+
+struct NumberKey {
+  int number;
+  KeyCode key;
+};
+
+// "Esc [ n ~": the editing keys (Home is 1 or 7 and End 4 or 8, as terminals differ) and F1 to
+// F5 in the VT220 numbering.
+constexpr std::array<NumberKey, 11> kTildeKeys = {{
+    {1, ext(scan::kHome)},
+    {7, ext(scan::kHome)},
+    {4, ext(scan::kEnd)},
+    {8, ext(scan::kEnd)},
+    {5, ext(scan::kPgUp)},
+    {6, ext(scan::kPgDn)},
+    {11, ext(scan::kF1)},
+    {12, ext(scan::kF1 + 1)},
+    {13, ext(scan::kF1 + 2)},
+    {14, ext(scan::kF1 + 3)},
+    {15, ext(scan::kF5)},
+}};
+
+constexpr int kPasteStart = 200;
+constexpr std::u32string_view kPasteEnd = U"\x1b[201~";
+constexpr std::size_t kMaxParameters = 16;
+constexpr char32_t kEscape = 0x1B;
+
+bool isParameterByte(char32_t ch) { return ch >= 0x30 && ch <= 0x3F; }
+bool isIntermediateByte(char32_t ch) { return ch >= 0x20 && ch <= 0x2F; }
+bool isFinalByte(char32_t ch) { return ch >= 0x40 && ch <= 0x7E; }
+
+template <typename Table>
+std::optional<KeyCode> keyOfFinal(const Table& table, char32_t final) {
+  for (const FinalKey& entry : table)
+    if (entry.final == final) return entry.key;
+  return std::nullopt;
+}
+
+std::optional<KeyCode> keyOfNumber(int number) {
+  for (const NumberKey& entry : kTildeKeys)
+    if (entry.number == number) return entry.key;
+  return std::nullopt;
+}
+
+// The number that a parameter string of digits only spells, or -1 (none, several, too long).
+int singleNumber(std::string_view parameters) {
+  if (parameters.empty() || parameters.size() > 4) return -1;
+  int number = 0;
+  for (char ch : parameters) {
+    if (ch < '0' || ch > '9') return -1;
+    number = number * 10 + (ch - '0');
+  }
+  return number;
+}
+
+constexpr EscapeResult kNeedMore{};
+constexpr EscapeResult kIgnored{EscapeStep::kIgnore, {}};
+
+EscapeResult keyOrIgnored(std::optional<KeyCode> key) { return key ? EscapeResult{EscapeStep::kKey, *key} : kIgnored; }
+
 const LineArtGlyphs* findLineArt(char32_t glyph) {
   for (const LineArtGlyphs& entry : kLineArt)
     if (entry.glyphs.find(glyph) != std::u32string_view::npos) return &entry;
@@ -110,6 +206,123 @@ int colourPairFor(int ansiForeground, int ansiBackground, int foregroundCount) {
 
 std::optional<KeyCode> decodeKey(std::uint32_t value, bool isFunctionKey) {
   return isFunctionKey ? decodeFunctionKey(value) : decodeCharacter(value);
+}
+
+EscapeResult EscapeParser::feed(char32_t ch) {
+  switch (state_) {
+    case State::kEscape: return feedEscape(ch);
+    case State::kCsiStart:
+    case State::kCsi: return feedCsi(ch);
+    case State::kLinuxFunction: return alt_ ? kIgnored : keyOrIgnored(keyOfFinal(kLinuxFunctionKeys, ch));
+    case State::kSs3: return feedSs3(ch);
+    case State::kPaste: return feedPaste(ch);
+  }
+  return kIgnored;
+}
+
+EscapeResult EscapeParser::feedFunctionKey() {
+  if (state_ != State::kPaste) return kIgnored;
+  pasteEndMatched_ = 0;
+  return kNeedMore;
+}
+
+EscapeResult EscapeParser::timedOut() const {
+  if (state_ == State::kEscape && !alt_) return EscapeResult{EscapeStep::kKey, KeyCode::character(kEsc)};
+  return kIgnored;
+}
+
+// Just after an Esc. A second Esc is Alt with a key whose own sequence starts with Esc (some
+// terminals send Alt+Up as "Esc Esc [ A"): that sequence is read and dropped with it.
+EscapeResult EscapeParser::feedEscape(char32_t ch) {
+  if (ch == kEscape) {
+    alt_ = true;
+    return kNeedMore;
+  }
+  if (ch == U'[') {
+    state_ = State::kCsiStart;
+    return kNeedMore;
+  }
+  if (ch == U'O') {
+    state_ = State::kSs3;
+    return kNeedMore;
+  }
+  return kIgnored;  // Alt+key
+}
+
+// An Esc inside a CSI or SS3 breaks it off and starts a sequence of its own, so that its bytes
+// are not read as typed characters.
+EscapeResult EscapeParser::feedCsi(char32_t ch) {
+  if (state_ == State::kCsiStart && ch == U'[') {
+    state_ = State::kLinuxFunction;
+    return kNeedMore;
+  }
+  state_ = State::kCsi;
+  if (isParameterByte(ch)) {
+    if (intermediates_ || parameters_.size() == kMaxParameters)
+      malformed_ = true;
+    else
+      parameters_.push_back(static_cast<char>(ch));
+    return kNeedMore;
+  }
+  if (isIntermediateByte(ch)) {
+    intermediates_ = true;
+    return kNeedMore;
+  }
+  if (isFinalByte(ch)) return finishCsi(ch);
+  if (ch == kEscape) {
+    *this = EscapeParser();
+    return kNeedMore;
+  }
+  return kIgnored;
+}
+
+// No key the reader knows has intermediate bytes or more than one parameter; a second parameter
+// is a modifier (Ctrl-Up is "Esc [ 1 ; 5 A"), and modified keys are ignored.
+EscapeResult EscapeParser::finishCsi(char32_t final) {
+  if (malformed_ || intermediates_) return kIgnored;
+  if (final == U'~' && singleNumber(parameters_) == kPasteStart) {
+    state_ = State::kPaste;
+    return kNeedMore;
+  }
+  if (alt_) return kIgnored;
+  if (final == U'~') return keyOrIgnored(keyOfNumber(singleNumber(parameters_)));
+  if (!parameters_.empty()) return kIgnored;
+  return keyOrIgnored(keyOfFinal(kCsiKeys, final));
+}
+
+// Older terminals send a modifier as a parameter of SS3 ("Esc O 5 A").
+EscapeResult EscapeParser::feedSs3(char32_t ch) {
+  if (isParameterByte(ch)) {
+    malformed_ = true;
+    return kNeedMore;
+  }
+  if (isFinalByte(ch)) return malformed_ || alt_ ? kIgnored : keyOrIgnored(keyOfFinal(kSs3Keys, ch));
+  if (ch == kEscape) {
+    *this = EscapeParser();
+    return kNeedMore;
+  }
+  return kIgnored;
+}
+
+// Inside a bracketed paste everything is dropped until the end marker; its Esc cannot occur
+// inside the marker, so a mismatch restarts the match at that Esc or at nothing.
+EscapeResult EscapeParser::feedPaste(char32_t ch) {
+  if (ch == kPasteEnd[pasteEndMatched_])
+    ++pasteEndMatched_;
+  else
+    pasteEndMatched_ = ch == kPasteEnd[0] ? 1 : 0;
+  return pasteEndMatched_ == kPasteEnd.size() ? kIgnored : kNeedMore;
+}
+
+std::optional<KeyCode> keyOfSequence(std::string_view sequence) {
+  if (sequence.empty() || sequence.front() != '\x1b') return std::nullopt;
+  EscapeParser parser;
+  EscapeResult result;
+  for (std::size_t i = 1; i < sequence.size() && result.step == EscapeStep::kNeedMore; ++i)
+    result = parser.feed(static_cast<unsigned char>(sequence[i]));
+  if (result.step == EscapeStep::kNeedMore) result = parser.timedOut();
+  if (result.step != EscapeStep::kKey) return std::nullopt;
+  return result.key;
 }
 
 LineArt lineArtOf(char32_t glyph) {

@@ -1,8 +1,9 @@
 /*
  * The pure half of the terminal backend: how PC colours, attribute bytes, glyphs and the keys
- * ncurses reports map onto a terminal. Nothing here touches a terminal or includes curses, so the
- * tables can be checked by tests; terminal.cpp asserts at compile time that the ncurses key codes
- * written out below equal the library's own.
+ * ncurses reports map onto a terminal, and the reading of escape sequences that ncurses' terminfo
+ * entry does not list. Nothing here touches a terminal or includes curses, so the tables can be
+ * checked by tests; terminal.cpp asserts at compile time that the ncurses key codes written out
+ * below equal the library's own.
  *
  * Colours come in two numberings: the PC's (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
  * 6 brown, 7 light grey, 8 to 15 bright) and ANSI's (0 black, 1 red, 2 green, 3 yellow, 4 blue,
@@ -64,6 +65,65 @@ inline constexpr int kSelect = 0601;
 // KEY_CODE_YES, else a typed character. Empty for anything the reader has no key for (the
 // resize event included).
 std::optional<KeyCode> decodeKey(std::uint32_t value, bool isFunctionKey);
+
+// How long the backend waits for the next byte of an escape sequence (ncurses' escape delay is
+// the same), and for the next byte of a bracketed paste before it stops waiting for the end
+// marker, so that a paste whose marker was lost does not swallow keys for good.
+inline constexpr int kEscapeDelayMs = 25;
+inline constexpr int kPasteQuietMs = 500;
+
+// DEC private mode 2004: the terminal wraps pasted text in "Esc [ 200 ~" ... "Esc [ 201 ~", so
+// that a paste is never taken for typed keys.
+inline constexpr std::string_view kBracketedPasteOn = "\x1b[?2004h";
+inline constexpr std::string_view kBracketedPasteOff = "\x1b[?2004l";
+
+// What an escape sequence came to: more input is needed, it was a key, or it is ignored whole.
+enum class EscapeStep { kNeedMore, kKey, kIgnore };
+struct EscapeResult {
+  EscapeStep step = EscapeStep::kNeedMore;
+  KeyCode key{};  // for kKey
+  friend bool operator==(const EscapeResult&, const EscapeResult&) = default;
+};
+
+// Reads what follows an Esc, one code point at a time, into one key or nothing: a CSI ("Esc [",
+// parameter bytes, intermediate bytes, a final byte) or an SS3 ("Esc O", a final byte) that is
+// known maps to its key; any other complete sequence, a key with a modifier parameter, Esc plus a
+// character (Alt+key) and a sequence cut short are ignored whole; a bracketed paste is ignored
+// from its start marker to its end marker. Only an Esc followed by nothing is the Esc key.
+// A parser starts just after the Esc and is used for one sequence.
+class EscapeParser {
+ public:
+  // The next code point of the sequence.
+  EscapeResult feed(char32_t ch);
+  // A key ncurses decoded itself arrived in the middle (an Alt-modified function key, or a
+  // function key inside a paste).
+  EscapeResult feedFunctionKey();
+  // Nothing more arrived within patienceMs().
+  EscapeResult timedOut() const;
+  // How long to wait for the next code point.
+  int patienceMs() const { return state_ == State::kPaste ? kPasteQuietMs : kEscapeDelayMs; }
+
+ private:
+  enum class State { kEscape, kCsiStart, kCsi, kLinuxFunction, kSs3, kPaste };
+
+  EscapeResult feedEscape(char32_t ch);
+  EscapeResult feedCsi(char32_t ch);
+  EscapeResult feedSs3(char32_t ch);
+  EscapeResult feedPaste(char32_t ch);
+  EscapeResult finishCsi(char32_t final);
+
+  State state_ = State::kEscape;
+  bool alt_ = false;                 // an Esc came first: whatever follows is ignored
+  std::string parameters_;           // CSI parameter bytes, at most kMaxParameters of them
+  bool intermediates_ = false;       // CSI intermediate bytes were seen
+  bool malformed_ = false;           // parameters out of place or too many; an SS3 with parameters
+  std::size_t pasteEndMatched_ = 0;  // code points of the paste end marker seen so far
+};
+
+// The key that the complete byte string `sequence` (as a terminfo entry binds it to a key code,
+// Esc first) is, read as the parser reads it from the terminal; empty when it is no key of the
+// reader's.
+std::optional<KeyCode> keyOfSequence(std::string_view sequence);
 
 // The terminal line-drawing character that stands in for a glyph where the locale cannot show
 // it. Everything else falls back to "?".

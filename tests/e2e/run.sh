@@ -17,12 +17,14 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
-# Starts a plain shell in a fresh 80x25 session on a server of its own, in directory $1.
+# Starts a plain shell in a fresh 80x25 session on a server of its own, in directory $1, with
+# TERM $2 (tmux-256color if not given).
 start_shell() {
   [ -n "$sock" ] && tm kill-server >/dev/null 2>&1
   sessions=$((sessions + 1))
   sock="pxe2e-$$-$sessions"
-  tm new-session -d -x 80 -y 25 -c "$1" "env -i PATH=$PATH HOME=$work TERM=tmux-256color LANG=C.UTF-8 PS1='$ ' sh"
+  tm new-session -d -x 80 -y 25 -c "$1" \
+    "env -i PATH=$PATH HOME=$work TERM=${2:-tmux-256color} LANG=C.UTF-8 PS1='$ ' sh"
   sleep 0.3
 }
 screen() { tm capture-pane -p; }
@@ -62,6 +64,22 @@ wait_bar() {
   done
   return 1
 }
+# Sends keys one by one, 0.1 s apart: a key within the escape delay after an Esc would be read
+# as Alt with that key, on purpose.
+slow_keys() {
+  for k in "$@"; do
+    keys "$k"
+    sleep 0.1
+  done
+}
+# Pastes $1 as a bracketed paste (markers only if the reader asked for them).
+paste() {
+  tm set-buffer -b pxe2e "$1"
+  tm paste-buffer -p -d -b pxe2e
+  sleep 0.1
+}
+# Text that does harm if it is read as typed keys: D starts the DOS shell, Esc ends the reader.
+harmful_paste=$(printf 'd\rexit\r\033')
 
 # 1. No issue in the directory: the message at the shell's cursor, the shell usable afterwards.
 empty="$work/empty"
@@ -398,6 +416,77 @@ FETCH
     wait_for '^status=0' 30 || fail "commands: reader did not end: $(screen)"
   else
     fail "commands: issue list not shown"
+  fi
+fi
+
+# 11. Keys whose sequences the terminfo entry does not list, under two terminal types: each is one
+# key or nothing, and none ends the reader or is typed into the shell after it.
+if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
+  for term in screen-256color xterm-256color; do
+    start_shell "$coll" "$term"
+    keys "clear; $pxread; echo status=\$?" Enter
+    if ! wait_for 'PELLIWAX\.' 50 || ! wait_bar 3; then
+      fail "$term: issue list not shown: $(screen)"
+      continue
+    fi
+    # Keypad Enter on the Introduction comes back to the list; keypad 2 is Down.
+    slow_keys KPEnter KP2
+    wait_bar 5 && pass "$term: keypad Enter and keypad 2 (Down)" || fail "$term: keypad 2 did not move the bar"
+    # Keypad 5, keypad 9 (PgUp, nothing on the first page), Ctrl-Up and Alt+x do nothing: the
+    # Down after them goes from row 5 to row 6.
+    slow_keys KP5 KP9 C-Up M-x Down
+    wait_bar 6 && pass "$term: keypad 5 and 9, Ctrl-Up, Alt+x ignored" \
+      || fail "$term: keys after keypad 2 did not leave the bar on row 5: $(screen)"
+    slow_keys End
+    wait_bar 9 && pass "$term: End" || fail "$term: End did not move the bar to the last entry"
+    slow_keys Home
+    wait_bar 3 && pass "$term: Home" || fail "$term: Home did not move the bar to the first entry"
+    paste "$harmful_paste"
+    slow_keys Down
+    wait_bar 5 && pass "$term: a bracketed paste with Enter and Esc ignored" \
+      || fail "$term: the paste was read as keys: $(screen)"
+    tm send-keys -H 1b 5b 39 39 7e
+    sleep 0.1
+    tm send-keys -H 1b 5b 42
+    wait_bar 6 && pass "$term: Esc [ 9 9 ~ ignored, Esc [ B is Down" || fail "$term: raw sequences: $(screen)"
+    out=$(screen)
+    if echo "$out" | sed -n 1p | grep -q 'Pelliwax Reader v1.40' && ! echo "$out" | grep -q 'status='; then
+      pass "$term: still on the issue list"
+    else
+      fail "$term: not on the issue list any more: $out"
+    fi
+    slow_keys Down
+    wait_bar 7 && pass "$term: a later Down moves the bar" || fail "$term: Down after the sequences"
+    keys Escape
+    wait_for '^status=0' 30 && pass "$term: Esc ends with status 0" || fail "$term: Esc: $(screen)"
+  done
+
+  # Ctrl-Z gives the shell a terminal without paste markers; fg brings the reader back with
+  # bracketed paste on again. (sh goes on with the rest of the command line when a job stops.)
+  start_shell "$coll"
+  keys "clear; $pxread; echo status=\$?" Enter
+  if wait_for 'PELLIWAX\.' 50; then
+    keys C-z
+    if wait_for 'Stopped' 30; then
+      paste 'echo pasted-$((6*7))'
+      keys Enter
+      wait_for '^pasted-42' 30 && pass "Ctrl-Z: a paste reaches the shell without markers" \
+        || fail "Ctrl-Z: the shell got paste markers: $(screen)"
+      keys "clear; fg; echo fg=\$?" Enter
+      if wait_for 'Pelliwax Reader v1.40' 30 && wait_bar 3; then
+        paste "$harmful_paste"
+        slow_keys Down
+        wait_bar 5 && pass "Ctrl-Z: after fg a paste is ignored again" || fail "Ctrl-Z: paste after fg: $(screen)"
+        keys Escape
+        wait_for '^fg=0' 30 || fail "Ctrl-Z: the reader did not end after fg: $(screen)"
+      else
+        fail "Ctrl-Z: fg did not bring the reader back: $(screen)"
+      fi
+    else
+      fail "Ctrl-Z: the reader did not stop: $(screen)"
+    fi
+  else
+    fail "Ctrl-Z: issue list not shown"
   fi
 fi
 
