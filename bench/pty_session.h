@@ -60,12 +60,13 @@ class Drain {
     const auto end = Clock::now() + span;
     while (Clock::now() < end) pump(std::chrono::milliseconds(50));
   }
-  // Drains until `text` has appeared at or after offset `from` of the output and the output has
-  // then been quiet for `quiet`; false when the limit passed or the child closed the terminal first.
+  // Drains until output has come after offset `from`, `text` has appeared there and the output
+  // has then been quiet for `quiet`; false when the limit passed or the child closed the terminal
+  // first.
   bool settle(std::string_view text, std::size_t from, Clock::duration quiet, Clock::duration limit) {
     const auto end = Clock::now() + limit;
     while (!closed_ && Clock::now() < end) {
-      if (text_.find(text, from) != std::string::npos && quietFor() >= quiet) return true;
+      if (text_.size() > from && text_.find(text, from) != std::string::npos && quietFor() >= quiet) return true;
       pump(std::chrono::milliseconds(10));
     }
     return false;
