@@ -4,6 +4,8 @@
  * forms the article index knows (section, article, the two kinds, boxed), with now and then a line
  * that begins with "-" or "=" but is no heading ("--- cut here ---", rules of "=" and "-=").
  *
+ * Long plain articles (prose alone under an article heading) can be put together from the pieces.
+ *
  * The text comes from a fixed-seed generator, so every run measures the same bytes.
  */
 #pragma once
@@ -23,12 +25,25 @@ class SyntheticIssue {
   // An issue of about `targetBytes` bytes whose title line (the first holding "Issue") is
   // `titleLine`, on line 3.
   std::string make(std::size_t targetBytes, std::string_view titleLine) {
-    std::string text;
+    std::string text = header(titleLine);
     text.reserve(targetBytes + 1024);
+    appendMixed(text, targetBytes);
+    return text;
+  }
+
+  // The four lines an issue opens with; `titleLine` is line 3.
+  static std::string header(std::string_view titleLine) {
+    std::string text;
     emit(text, "        P E L L I W A X   home computing, trackers, modems");
     emit(text, "");
     emit(text, titleLine);
     emit(text, "");
+    return text;
+  }
+
+  // Prose and headings of every form, as make() writes them after the header, until `text`
+  // holds about `targetBytes` bytes. The first heading comes after 30 lines of prose.
+  void appendMixed(std::string& text, std::size_t targetBytes) {
     int sinceHeading = 0;
     int nextHeading = 30;
     int headingNumber = 0;
@@ -48,6 +63,29 @@ class SyntheticIssue {
       else
         emit(text, proseLine());
     }
+  }
+
+  // `lines` lines of prose in paragraphs of 4 to 12 lines with a blank line between them, and
+  // nothing else: no markup, no heading and no line that could end an article's body.
+  std::string plainProse(int lines) {
+    std::string text;
+    int paragraphLeft = 4 + static_cast<int>(next() % 9);
+    for (int k = 0; k < lines; ++k) {
+      if (paragraphLeft-- == 0) {
+        emit(text, "");
+        paragraphLeft = 4 + static_cast<int>(next() % 9);
+        continue;
+      }
+      emit(text, proseLine());
+    }
+    return text;
+  }
+
+  // An article heading with its title and author, "=--[Title] [Author]" padded with "=--" to the
+  // width, and its line end.
+  static std::string articleHeading(std::string_view title, std::string_view author) {
+    std::string text;
+    emit(text, padded("=--[" + std::string(title) + "] [" + std::string(author) + "]", "=--"));
     return text;
   }
 

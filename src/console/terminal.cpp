@@ -189,9 +189,11 @@ std::string parameterised(const char* name, int parameter) {
   return result ? withoutPadding(result) : std::string();
 }
 
+// Only the character class and code set: they are all that ncurses and the glyph table need,
+// and every further category would map one more locale file for nothing.
 void setLocaleOnce() {
   const char* current = std::setlocale(LC_ALL, nullptr);
-  if (current != nullptr && std::strcmp(current, "C") == 0) std::setlocale(LC_ALL, "");
+  if (current != nullptr && std::strcmp(current, "C") == 0) std::setlocale(LC_CTYPE, "");
 }
 
 bool localeIsUtf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }

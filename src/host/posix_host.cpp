@@ -353,7 +353,9 @@ void PosixHost::openInput(const std::string& name) {
     close(fd);
     throw FatalError(error::kPathFileAccess, kOperation, name);
   }
-  if (!inputBuffer_) inputBuffer_ = std::make_unique<char[]>(kInputChunk);
+  // Not zero-filled: a page of the buffer becomes resident only when a read fills it, and
+  // discovery reads no more than the first small chunk of each issue.
+  if (!inputBuffer_) inputBuffer_ = std::make_unique_for_overwrite<char[]>(kInputChunk);
   inputFd_ = fd;
   inputName_ = name;
   inputPos_ = inputEnd_ = 0;
