@@ -489,4 +489,92 @@ TEST(ViewerKeys, SearchKeyLeavesWithoutTheScrollOut) {
   EXPECT_FALSE(f.host.inputOpen());
 }
 
+// ---- the Introduction
+
+// Opens the Introduction from the issue list of a collection with one issue, with `config` as
+// PXREAD.CFG and the song files `songs` present.
+void openIntroduction(Flow& f, const std::string& config, const std::vector<std::string>& songs = {}) {
+  f.dir.write("PELLIWAX.087", issueWith("=--[A] [B]", {"x"}));
+  f.dir.write("PXREAD.CFG", config);
+  for (const std::string& song : songs) f.dir.write(song, "song");
+  f.keys({kEnter});
+}
+
+TEST(Introduction, SongLinesForConfiguredMissingAndEmptySlots) {
+  const std::string longDescription(80, 'd');
+  const struct {
+    const char* name;
+    std::string config;
+    std::vector<std::string> songs;
+    std::vector<std::string> lines53to60;
+  } cases[] = {
+      {"no songs: the built-in lines", "", {}, {"^F1^-", "", "^F2^-", "", "^F3^-", "", "^F4^-", ""}},
+      {"a song and its description", "MUSIC1=SONG.MOD Best tune\n", {"SONG.MOD"},
+       {"^F1^- Best tune", "       (~song.mod~)", "^F2^-", "", "^F3^-", "", "^F4^-", ""}},
+      {"a missing song is framed in backquotes", "MUSIC3=GONE.S3M Lost one\n", {},
+       {"^F1^-", "", "^F2^-", "", "^F3^- Lost one", "       (`File not found`)", "^F4^-", ""}},
+      {"an empty slot keeps its lines", "MUSIC2=\nMUSIC4=b.xm\n", {"b.xm"},
+       {"^F1^-", "", "^F2^-", "", "^F3^-", "", "^F4^-", "       (~b.xm~)"}},
+      {"a long description is cut at column 80", "MUSIC1=GONE.MOD " + longDescription + "\n", {},
+       {"^F1^- " + longDescription.substr(0, 74), "       (`File not found`)", "^F2^-", "", "^F3^-", "", "^F4^-", ""}},
+  };
+  for (const auto& tc : cases) {
+    Flow f;
+    openIntroduction(f, tc.config, tc.songs);
+    f.run();
+    ASSERT_EQ(f.reader.buffer.lineCount, 80) << tc.name << ": 60 lines and the tail";
+    for (int k = 0; k < 8; ++k)
+      EXPECT_EQ(f.reader.buffer.lines[53 + k], padded(tc.lines53to60[static_cast<std::size_t>(k)]))
+          << tc.name << ", line " << 53 + k;
+    for (int n = 1; n <= 60; ++n) EXPECT_EQ(f.reader.buffer.lines[n].size(), 80u) << tc.name;
+  }
+}
+
+TEST(Introduction, ALongFileNameIsCutAtColumn80) {
+  for (std::size_t length : {69u, 71u, 75u}) {
+    Flow f;
+    openIntroduction(f, "");
+    const std::string name(length, 'n');
+    f.reader.songs[2].file = name;  // no configuration line changes it
+    f.run();
+    EXPECT_EQ(f.reader.buffer.lines[56], ("       (~" + name + "~)").substr(0, 80)) << length;
+  }
+}
+
+TEST(Introduction, OpensWithItsTitleAndLeavesForTheIssueList) {
+  Flow f;
+  openIntroduction(f, "MUSIC1=SONG.MOD Best tune\nMUSIC2=GONE.MOD\n", {"SONG.MOD"});
+  f.then([&] {
+    std::string top(80, '\xC4');
+    top.replace(25, 28, " How To Use Pelliwax Reader ");  // 26 characters: from column 39 - 13 = 26
+    EXPECT_EQ(f.row(1), top);
+    EXPECT_EQ(f.row(25).find(" by "), std::string::npos) << "no author";
+    EXPECT_EQ(f.row(3), std::string(32, ' ') + "Introduction") << "the heading mark of line 1 is not shown";
+    EXPECT_EQ(f.runs(3), "1-80:0e");
+    EXPECT_EQ(f.reader.currentArticle, 0);
+  });
+  f.keys({kEnd});
+  f.then([&] {
+    // Line 60 is on row 3; the song lines above it are out of view, so look from line 48 on.
+    EXPECT_EQ(f.reader.viewer.topLine, 60);
+  });
+  for (int k = 0; k < 12; ++k) f.backend.pushKey(kUp);
+  f.then([&] {
+    EXPECT_EQ(f.row(3), "Music") << "line 48, the heading";
+    EXPECT_EQ(f.runs(3), "1-80:0e");
+    EXPECT_EQ(f.row(8), " F1 - Best tune") << "line 53: the ^ pair in white";
+    EXPECT_EQ(f.runs(8), "1-4:0f 5-80:03");
+    EXPECT_EQ(f.row(9), "       ( song.mod )") << "line 54: the ~ pair in green";
+    EXPECT_EQ(f.runs(9), "1-8:03 9-18:0a 19-80:03");
+    EXPECT_EQ(f.row(11), "       ( File not found )") << "line 56: backquotes, red";
+    EXPECT_EQ(f.runs(11), "1-8:03 9-24:0c 25-80:03");
+  });
+  f.keys({kEsc});
+  f.run();
+  EXPECT_TRUE(f.scriptEnded);
+  EXPECT_EQ(f.row(1).find(" Pelliwax Reader v1.40 "), 28u) << "the issue list";
+  EXPECT_EQ(f.reader.cursor, 1) << "the bar on the Introduction";
+  EXPECT_FALSE(f.host.inputOpen());
+}
+
 }  // namespace

@@ -63,7 +63,7 @@ Next enter(Reader& r, Next next) {
     case Next::LoadArticle: return viewer::loadArticle(r);
     case Next::ArticleViewer: return viewer::openArticleViewer(r);
     case Next::SearchPrompt: return issue::searchPrompt(r);
-    case Next::Introduction: return Next::IssueSelect;
+    case Next::Introduction: return viewer::buildIntroduction(r);
     case Next::End: break;
   }
   return Next::End;

@@ -290,9 +290,9 @@ if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
       sleep 0.1; keys Escape
       wait_bar 5 || fail "viewer: article list Esc did not bring the issue list back"
       sleep 0.1; keys Up; sleep 0.1; keys Enter
-      if wait_for ' How To Use Pelliwax Reader ' 30 && wait_for 'Introduction' 30; then
+      if wait_for ' How To Use Pelliwax Reader ' 30 && wait_for 'Line 1 of 60' 30; then
         pass "Introduction: opened"
-        screen | grep -q 'Esc' && pass "Introduction: the keyboard diagram is shown" \
+        screen | grep -q 'Exit to article select/issue select/DOS' && pass "Introduction: the keyboard diagram is shown" \
           || fail "Introduction: no diagram: $(screen)"
         sleep 0.1; keys Escape
         wait_for 'PELLIWAX\.087' 30 && wait_bar 3 && pass "Introduction: Esc back to the issue list" \
@@ -429,9 +429,15 @@ if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
       fail "$term: issue list not shown: $(screen)"
       continue
     fi
-    # Keypad Enter on the Introduction comes back to the list; keypad 2 is Down.
-    slow_keys KPEnter KP2
-    wait_bar 5 && pass "$term: keypad Enter and keypad 2 (Down)" || fail "$term: keypad 2 did not move the bar"
+    # Keypad Enter on the Introduction opens it and Esc leaves it; keypad 2 is Down.
+    slow_keys KPEnter
+    wait_for ' How To Use Pelliwax Reader ' 30 && pass "$term: keypad Enter opens the Introduction" \
+      || fail "$term: keypad Enter: $(screen)"
+    sleep 0.3
+    slow_keys Escape
+    wait_for 'PELLIWAX\.087' 30 || fail "$term: Esc did not leave the Introduction: $(screen)"
+    slow_keys KP2
+    wait_bar 5 && pass "$term: keypad 2 (Down)" || fail "$term: keypad 2 did not move the bar"
     # Keypad 5, keypad 9 (PgUp, nothing on the first page), Ctrl-Up and Alt+x do nothing: the
     # Down after them goes from row 5 to row 6.
     slow_keys KP5 KP9 C-Up M-x Down
