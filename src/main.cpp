@@ -5,9 +5,9 @@
  */
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "console/console.h"
-#include "console/cp437.h"
 #include "console/fatal.h"
 #include "console/terminal.h"
 #include "driver/driver.h"
@@ -17,17 +17,22 @@ namespace {
 
 constexpr int kFatalStatus = 2;
 
-// The detail names a file or command as the user or a file wrote it: its bytes are shown as their
-// PC glyphs, so none of them reaches the terminal as a control character.
+constexpr int kUsageStatus = 2;
+
+// The report shows its reason with it, before the key that ends the program.
 int report(console::Console& c, int number, const char* location, const char* detail) {
-  c.fatalReport(number, location);
-  std::fprintf(stderr, "pxread: %s\n", console::cp437ToUtf8(detail).c_str());
+  c.fatalReport(number, location, std::string("pxread: ") + detail);
   return kFatalStatus;
 }
 
 }  // namespace
 
 int main() {
+  // Redirected, the screen's bytes would go into a file while the keys echo unread.
+  if (!console::TerminalBackend::attachedToTerminal()) {
+    std::fputs("pxread: standard input and output must be a terminal\n", stderr);
+    return kUsageStatus;
+  }
   console::TerminalBackend backend;
   console::Console console(backend);
   host::PosixHost host(console);

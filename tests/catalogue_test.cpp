@@ -5,6 +5,7 @@
 
 #include "catalogue/catalogue.h"
 #include "reader/frame.h"
+#include "console/fatal.h"
 #include "support/harness.h"
 
 namespace {
@@ -304,6 +305,23 @@ TEST(IssueSelect, AContinuesTheSearchFromTheCurrentEntry) {
   f.run();
   EXPECT_EQ(searchIssue, 4) << "Home moved the bar but did not make entry 1 current";
   EXPECT_EQ(nextArticle, 1) << "the screen set currentArticle to 0";
+}
+
+TEST(Discovery, FilesThatCannotBeReadAndPathsOnOtherDrivesArePassedOver) {
+  Flow f;
+  writeIssues(f, 3);  // 101, 102, 103
+  f.dir.write("PXREAD.CFG", "PATH=.\\ D:\\PELLIWAX Q:\\\r\n");
+  f.host.onOpenInput = [](const std::string& name) {
+    // Unreadable, as a mode-000 file is for an ordinary user.
+    if (name.ends_with("PELLIWAX.102")) throw console::FatalError(console::error::kPathFileAccess, "open input", name);
+  };
+  f.run();
+  ASSERT_EQ(f.reader.catalogue.entryCount, 4) << support::dump(f.screen());
+  EXPECT_EQ(f.reader.catalogue.entries[3].path, ".\\PELLIWAX.101");
+  EXPECT_EQ(f.reader.catalogue.entries[4].path, ".\\PELLIWAX.103");
+  EXPECT_EQ(f.backend.transcript, "..") << "one dot per issue taken";
+  EXPECT_FALSE(f.host.inputOpen());
+  EXPECT_TRUE(f.scriptEnded) << "the issue list is shown, no fatal report";
 }
 
 }  // namespace

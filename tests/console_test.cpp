@@ -152,6 +152,31 @@ TEST(ConsoleFatal, ReportTextAndWait) {
   EXPECT_EQ(console::errorText(76), "Path not found");
 }
 
+TEST(ConsoleFatal, TheReportStartsOnALineOfItsOwnWithItsReason) {
+  const struct {
+    const char* printed;  // in line mode before the report
+    bool fullScreen;
+    std::string before;  // what the transcript holds before the report line
+  } cases[] = {
+      {"..", false, "..\n"},
+      {"", false, ""},
+      {"No issues\n", false, "No issues\n"},
+      {"", true, ""},
+  };
+  for (const auto& tc : cases) {
+    HeadlessBackend backend;
+    Console c(backend);
+    c.print(tc.printed);
+    if (tc.fullScreen) c.clear();
+    c.fatalReport(68, "0000:0001", "pxread: find first: Q:\\ISSUES");
+    EXPECT_EQ(backend.transcript, tc.before +
+                                      "Error 68 occurred in module PXREAD at address 0000:0001\n"
+                                      "pxread: find first: Q:\\ISSUES\n"
+                                      "Hit any key to return to system\n")
+        << tc.printed;
+  }
+}
+
 struct LineInputCase {
   const char* name;
   std::vector<console::KeyCode> keys;

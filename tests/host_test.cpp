@@ -479,16 +479,17 @@ TEST(HostShell, ComspecNamesTheInterpreter) {
   }
 }
 
-TEST(HostShell, AMissingInterpreterIsFileNotFoundAndTheScreenIsTakenBack) {
+TEST(HostShell, AnInterpreterThatCannotRunHereIsPassedOverForTheNext) {
   HostFixture f;
   f.console.clear();
-  ScopedEnv comspec("COMSPEC", f.dir.file("no-such-shell"));
-  try {
-    f.host.shell("echo");
-    FAIL() << "no error";
-  } catch (const console::FatalError& e) {
-    EXPECT_EQ(e.number(), console::error::kFileNotFound);
-    EXPECT_EQ(e.subject(), f.dir.file("no-such-shell"));
+  f.dir.mkdir("adir");
+  f.dir.write("plain", "not a program");
+  for (std::string comspec : {f.dir.file("no-such-shell"), std::string("C:\\COMMAND.COM"), f.dir.file("adir"),
+                              f.dir.file("plain"), std::string("no-such-program-on-path")}) {
+    ScopedEnv variable("COMSPEC", comspec);
+    f.dir.remove("out.txt");
+    f.host.shell("echo ran > out.txt");
+    EXPECT_EQ(f.dir.read("out.txt"), "ran\n") << "COMSPEC=" << comspec << ": /bin/sh ran the line";
   }
   EXPECT_EQ(f.backend.handOvers, f.backend.takeBacks);
 }

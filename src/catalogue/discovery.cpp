@@ -1,11 +1,13 @@
 /*
  * Issue discovery. Each search path is searched for PELLIWAX.*; a name is accepted by its
  * extension (every name in search path 2), and each accepted file is read only up to its first
- * line that holds "Issue", which gives the title. Files without a title are passed over; issues
- * beyond the catalogue's 98 are passed over too.
+ * line that holds "Issue", which gives the title. Files without a title, files that cannot be
+ * read and search paths on a drive this host does not have are passed over; issues beyond the
+ * catalogue's 98 are passed over too.
  */
 #include "catalogue/catalogue.h"
 
+#include "console/fatal.h"
 #include "reader/text.h"
 
 namespace catalogue {
@@ -19,14 +21,19 @@ constexpr std::string_view kTitleEnd = "    ";
 // Character `position` (1-based) of `name`, or 0 beyond its end.
 char charAt(std::string_view name, std::size_t position) { return position <= name.size() ? name[position - 1] : '\0'; }
 
+// A file that cannot be read has no title to show, and is passed over like a file without one.
 std::optional<std::string> readTitle(reader::Reader& r, const std::string& path) {
   std::optional<std::string> title;
-  r.host.openInput(path);
-  std::string line;
-  while (r.host.readLine(line)) {
-    if (line.find(kTitleLineMark) == std::string::npos) continue;
-    title = cutTitle(line);
-    break;
+  try {
+    r.host.openInput(path);
+    std::string line;
+    while (r.host.readLine(line)) {
+      if (line.find(kTitleLineMark) == std::string::npos) continue;
+      title = cutTitle(line);
+      break;
+    }
+  } catch (const console::FatalError&) {
+    title.reset();
   }
   r.host.closeInput();
   return title;
@@ -46,8 +53,16 @@ void searchPath(reader::Reader& r, int n) {
   std::string& path = r.searchPaths[n];
   if (path.empty()) return;
   if (path.back() != '\\') path += '\\';
-  for (std::string name = r.host.findFirst(path + std::string(kIssuePattern)); !name.empty();
-       name = r.host.findNext()) {
+  std::string name;
+  try {
+    name = r.host.findFirst(path + std::string(kIssuePattern));
+  } catch (const console::FatalError& e) {
+    // A drive this host does not have (D:, common in configurations written elsewhere) holds no
+    // issue, like a directory that does not exist.
+    if (e.number() != console::error::kDeviceUnavailable) throw;
+    return;
+  }
+  for (; !name.empty(); name = r.host.findNext()) {
     if (acceptIssueName(name, n)) addIssue(r, path + name);
   }
 }

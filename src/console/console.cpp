@@ -75,10 +75,12 @@ void Console::putChar(std::uint8_t ch) {
 }
 
 void Console::echo(std::string_view text) {
-  if (!fullScreen_)
+  if (!fullScreen_) {
     backend_.lineModeWrite(text);
-  else if (childOutputShown_ && active_ == visible_)
+    if (!text.empty()) lineModeAtLineStart_ = text.back() == '\n';
+  } else if (childOutputShown_ && active_ == visible_) {
     backend_.writeAtCursor(text);
+  }
 }
 
 void Console::print(std::string_view text) {
@@ -117,6 +119,7 @@ void Console::copyPage(int from, int to) {
   if ((from & 1) == 1 && (to & 1) == 0) {
     // The saved screen is back: the next present shows it again, whatever a child left.
     screenSaved_ = false;
+    if (childOutputShown_) backend_.reenterScreen();
     childOutputShown_ = false;
   }
 }
@@ -153,7 +156,10 @@ void Console::handOver() {
 
 void Console::takeBack() {
   backend_.takeBack();
-  if (screenSaved_ && fullScreen_) childOutputShown_ = true;
+  if (screenSaved_ && fullScreen_)
+    childOutputShown_ = true;
+  else if (fullScreen_)
+    backend_.reenterScreen();
   present();
 }
 
@@ -164,9 +170,15 @@ void Console::finish() {
   fullScreen_ = false;
 }
 
-void Console::fatalReport(int errorNumber, std::string_view location) {
+void Console::fatalReport(int errorNumber, std::string_view location, std::string_view detail) {
+  // Leaving full screen ends on a line of its own; the start-up's dots may not have.
+  bool onNewLine = fullScreen_ || lineModeAtLineStart_;
   finish();
-  backend_.lineModeWrite(fatalReportLine(errorNumber, location) + "\nHit any key to return to system\n");
+  std::string text = onNewLine ? "" : "\n";
+  text += fatalReportLine(errorNumber, location) + "\n";
+  if (!detail.empty()) text += std::string(detail) + "\n";
+  backend_.lineModeWrite(text + "Hit any key to return to system\n");
+  lineModeAtLineStart_ = true;
   backend_.waitKeyLineMode();
 }
 

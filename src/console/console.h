@@ -105,6 +105,11 @@ class Backend {
   // "\n" a line end) as plain glyphs at the terminal's own cursor. What the terminal shows is
   // unknown afterwards, so the next present repaints everything.
   virtual void writeAtCursor(std::string_view text) = 0;
+  // Enters the reader's own screen again (a child may have left it); everything is repainted.
+  virtual void reenterScreen() = 0;
+  // The process the terminal is handed to (0: none any more), so that a signal that ends the
+  // reader can end it too.
+  virtual void childStarted(int) {}
   // Leaves full-screen mode; the rows above the cursor row of `page` are printed on the
   // terminal's normal screen, the cursor on the line below them.
   virtual void leaveFullScreen(const Page& page, int cursorRow) = 0;
@@ -147,10 +152,12 @@ class Console {
   // cursor, until the copy back brings the saved screen back.
   void handOver();
   void takeBack();
+  void childStarted(int pid) { backend_.childStarted(pid); }
   // Leaves full-screen mode at the end of the program (no-op in line mode).
   void finish();
-  // The fatal report and its wait for a key.
-  void fatalReport(int errorNumber, std::string_view location);
+  // The fatal report, on a line of its own, with its reason (`detail`, code page 437, shown as
+  // glyphs) below it, and its wait for a key.
+  void fatalReport(int errorNumber, std::string_view location, std::string_view detail = {});
 
   void present();
 
@@ -183,6 +190,7 @@ class Console {
   bool cursorHidden_ = false;
   bool fullScreen_ = false;
   bool showInputCursor_ = false;
+  bool lineModeAtLineStart_ = true;  // line mode: the terminal's cursor is at the start of a line
   bool screenSaved_ = false;       // page 0 is saved on page 1 for a child program's screen
   bool childOutputShown_ = false;  // the terminal shows what a child printed; nothing is presented
 };

@@ -45,6 +45,7 @@ class HeadlessBackend : public Backend {
   void handOver(int, int) override { ++handOvers; }
   void takeBack() override { ++takeBacks; }
   void writeAtCursor(std::string_view text) override { belowChildOutput += text; }
+  void reenterScreen() override { ++screenReentries; }
   void leaveFullScreen(const Page& page, int cursorRow) override;
   void waitKeyLineMode() override { ++lineModeKeyWaits; }
 
@@ -54,6 +55,7 @@ class HeadlessBackend : public Backend {
   int presents = 0;
   int handOvers = 0;
   int takeBacks = 0;
+  int screenReentries = 0;
   int lineModeKeyWaits = 0;
   long pausedCounts = 0;
   int pauses = 0;

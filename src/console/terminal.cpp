@@ -13,6 +13,7 @@
 
 #include <curses.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
@@ -54,6 +55,8 @@ constexpr const char kEnlargeRequest[] = "Please enlarge the terminal to 80 x 25
 struct RestoreRecord {
   volatile std::sig_atomic_t armed = 0;
   volatile std::sig_atomic_t childRunning = 0;
+  volatile std::sig_atomic_t childPid = 0;   // the child program the terminal is handed to, 0 if none
+  volatile std::sig_atomic_t continued = 0;  // set on SIGCONT: the size may have changed meanwhile
   int outputFd = -1;
   int inputFd = -1;
   bool haveModes = false;
@@ -87,9 +90,28 @@ void reraiseWithDefault(int sig) {
   std::raise(sig);
 }
 
+// The reader ends while a child program has the terminal (an interactive shell that made itself
+// the terminal's foreground group): the terminal is taken back first, or restoring its modes
+// would stop the reader with SIGTTOU, and the child is ended too. An interactive shell ignores
+// SIGTERM, so it also gets the hang-up it would get from a closed terminal.
+void endChild(int sig) {
+  const pid_t pid = static_cast<pid_t>(gRestore.childPid);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGTTOU, &ignore, nullptr);
+  if (gRestore.inputFd >= 0) tcsetpgrp(gRestore.inputFd, getpgrp());
+  for (pid_t target : {pid, static_cast<pid_t>(-pid)}) {
+    kill(target, sig);
+    kill(target, SIGHUP);
+    kill(target, SIGCONT);
+  }
+}
+
 extern "C" void onTerminationSignal(int sig) {
   // A child program owns the keyboard: its Ctrl-C and Ctrl-\ are for it, as with system().
   if (gRestore.childRunning && (sig == SIGINT || sig == SIGQUIT)) return;
+  if (gRestore.childRunning && gRestore.childPid > 0) endChild(sig);
   if (!gRestore.armed) {
     reraiseWithDefault(sig);
     return;
@@ -107,6 +129,10 @@ extern "C" void onCrashSignal(int sig) {
 // ncurses' own Ctrl-Z handling gives back the tty modes and the screen on continuing, but not the
 // keypad's application mode, without which the cursor keys arrive as plain Esc sequences.
 extern "C" void onContinueSignal(int) {
+  gRestore.continued = 1;
+  // A resize while the reader was stopped went to the shell: ncurses hears of it this way and
+  // reports it as a resize the next time it reads.
+  if (gRestore.armed && !gRestore.childRunning) raise(SIGWINCH);
   if (gRestore.lineModeKeyWait) {
     tcsetattr(gRestore.inputFd, TCSANOW, &gRestore.lineModeRaw);
     return;
@@ -356,6 +382,17 @@ void showEnlargeRequest(Screen& s) {
   wrefresh(stdscr);
 }
 
+// The terminal's own size, when ncurses may not have heard of a change: a resize while a child
+// program or the parent shell had the terminal is signalled to them, not to the reader.
+void followTerminalSize(Screen& s, int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
+  if (size.ws_row == LINES && size.ws_col == COLS) return;
+  resizeterm(size.ws_row, size.ws_col);
+  s.shown.reset();
+  clearok(curscr, TRUE);
+}
+
 void repaint(Screen& s, bool utf8) {
   if (!terminalFits()) {
     showEnlargeRequest(s);
@@ -515,6 +552,8 @@ void armRestore(int inputFd, int outputFd, const std::string& reset, const termi
 
 }  // namespace
 
+bool TerminalBackend::attachedToTerminal(int inputFd, int outputFd) { return isatty(inputFd) && isatty(outputFd); }
+
 TerminalBackend::TerminalBackend(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(outputFd) {
   setLocaleOnce();
   utf8_ = localeIsUtf8();
@@ -591,6 +630,10 @@ void TerminalBackend::present(const Page& page, int cursorRow, int cursorColumn,
   s.cursorRow = cursorRow;
   s.cursorColumn = cursorColumn;
   s.cursorVisible = cursorVisible;
+  if (gRestore.continued) {
+    gRestore.continued = 0;
+    followTerminalSize(s, outputFd_);
+  }
   repaint(s, utf8_);
 }
 
@@ -635,6 +678,9 @@ void TerminalBackend::handOver(int cursorRow, int cursorColumn) {
   Screen* active = fullScreen();
   if (!active) return;
   Screen& s = *active;
+  // Keys typed before the hand-over were meant for the reader, not for the child.
+  flushinp();
+  tcflush(inputFd_, TCIFLUSH);
   // Row 0: a child's output is on the terminal, which stays as it is, cursor included.
   if (cursorRow > 0) {
     wmove(stdscr, cursorRow - 1, cursorColumn - 1);
@@ -664,7 +710,19 @@ void TerminalBackend::takeBack() {
   vidattr(A_NORMAL);
   clearok(curscr, TRUE);
   s.shown.reset();
+  followTerminalSize(s, outputFd_);
 }
+
+void TerminalBackend::reenterScreen() {
+  Screen* active = fullScreen();
+  if (!active) return;
+  // A full-screen program run from the shell may have left the alternate screen on its way out.
+  writeAll(outputFd_, capability("smcup"));
+  clearok(curscr, TRUE);
+  active->shown.reset();
+}
+
+void TerminalBackend::childStarted(int pid) { gRestore.childPid = pid; }
 
 void TerminalBackend::writeAtCursor(std::string_view text) {
   Screen* active = fullScreen();

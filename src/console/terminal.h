@@ -37,8 +37,13 @@ class TerminalBackend : public Backend {
   void handOver(int cursorRow, int cursorColumn) override;
   void takeBack() override;
   void writeAtCursor(std::string_view text) override;
+  void reenterScreen() override;
+  void childStarted(int pid) override;
   void leaveFullScreen(const Page& page, int cursorRow) override;
   void waitKeyLineMode() override;
+
+  // Whether both descriptors are terminals: the reader runs only on one.
+  static bool attachedToTerminal(int inputFd = 0, int outputFd = 1);
 
   // Whether glyphs are written as UTF-8 (else line drawing and "?").
   bool utf8() const { return utf8_; }

@@ -145,6 +145,31 @@ std::string environmentOr(const char* name, const std::string& fallback) {
   return (value != nullptr && *value != '\0') ? std::string(value) : fallback;
 }
 
+// Whether `program` names a file this host can run: a path, or a name found in PATH.
+bool runnable(const std::string& program) {
+  const auto executable = [](const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+  };
+  if (program.find('/') != std::string::npos) return executable(program);
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path ? path : "";
+  for (;;) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view dir = rest.substr(0, colon);
+    if (executable((dir.empty() ? std::string(".") : std::string(dir)) + "/" + program)) return true;
+    if (colon == std::string_view::npos) return false;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+// The interpreter an environment variable names when it can run here (a COMSPEC written for DOS,
+// "C:\COMMAND.COM", cannot), else `fallback`.
+std::string runnableOr(const char* name, const std::string& fallback) {
+  const std::string program = environmentOr(name, "");
+  return !program.empty() && runnable(program) ? program : fallback;
+}
+
 std::string trimBlanks(const std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return {};
@@ -290,8 +315,8 @@ std::string PosixHost::resolvePath(const std::string& dosName, const char* opera
 
 void PosixHost::shell(const std::string& commandLine) {
   const bool interactive = isInteractive(commandLine);
-  const std::string interpreter = interactive ? environmentOr("COMSPEC", environmentOr("SHELL", kDefaultInterpreter))
-                                              : environmentOr("COMSPEC", kDefaultInterpreter);
+  const std::string interpreter = interactive ? runnableOr("COMSPEC", runnableOr("SHELL", kDefaultInterpreter))
+                                              : runnableOr("COMSPEC", kDefaultInterpreter);
   std::vector<std::string> args{interpreter};
   if (!interactive) {
     // The line runs in full: a POSIX shell has no 124-character limit on its command line.
@@ -310,7 +335,9 @@ void PosixHost::shell(const std::string& commandLine) {
     IgnoredSignals ignored{SIGINT, SIGQUIT};
     if (handOver) console_.handOver();
     const pid_t pid = setup.start(args, cause);
+    if (handOver && pid >= 0) console_.childStarted(pid);
     if (pid >= 0) waitFor(pid);
+    if (handOver) console_.childStarted(0);
     reclaimTerminal();
     if (handOver) console_.takeBack();
   }

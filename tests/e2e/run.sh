@@ -214,15 +214,32 @@ if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
   fi
 fi
 
+# 4b. Standard output or input not a terminal: one line on standard error, status 2, nothing else.
+start_shell "$coll"
+keys "clear; $pxread > $work/redirected.out; echo status=\$?" Enter
+if wait_for '^status=' 50; then
+  screen | grep -q '^pxread: standard input and output must be a terminal$' \
+    && pass "redirected output: the reason on standard error" || fail "redirected output: $(screen)"
+  screen | grep -q '^status=2' && pass "redirected output: status 2" || fail "redirected output: status: $(screen)"
+  [ ! -s "$work/redirected.out" ] && pass "redirected output: nothing written to the file" \
+    || fail "redirected output: the file holds $(wc -c < "$work/redirected.out") bytes"
+else
+  fail "redirected output: pxread did not end: $(screen)"
+fi
+keys "clear; $pxread < /dev/null; echo status=\$?" Enter
+wait_for '^status=2' 50 && pass "input from /dev/null: status 2" || fail "input from /dev/null: $(screen)"
+
 # 5. A fatal error stays readable on the terminal's normal screen and the status is not 0.
 bad="$work/bad"
 mkdir -p "$bad"
-printf 'PATH=Q:\\ISSUES\r\n' > "$bad/PXREAD.CFG"
+printf 'MUSIC1=Q:\\SONGS\\TUNE.MOD\r\n' > "$bad/PXREAD.CFG"
 start_shell "$bad"
 keys "$pxread; echo status=\$?" Enter
 if wait_for '^Hit any key to return to system' 30; then
   screen | grep -qE '^Error 68 occurred in module PXREAD at address [0-9A-F]{4}:[0-9A-F]{4}$' \
     && pass "fatal: report printed" || fail "fatal: report text: $(screen)"
+  screen | grep -A1 '^Error 68' | grep -q '^pxread: Device unavailable (find first: Q:.SONGS.)' \
+    && pass "fatal: the reason is shown with the report, before the key" || fail "fatal: no reason: $(screen)"
   keys x
   wait_for '^status=[1-9]' 30 && pass "fatal: non-zero status after a key" || fail "fatal: status: $(screen)"
 else
@@ -230,7 +247,7 @@ else
 fi
 
 # 6. Bytes of a file never reach the terminal as controls, even in the fatal report's detail.
-printf 'PATH=Q:\\\033]2;pwned\007\033[41mX\r\n' > "$bad/PXREAD.CFG"
+printf 'MUSIC1=Q:\\\033]2;pwned\007\033[41mX\r\n' > "$bad/PXREAD.CFG"
 start_shell "$bad"
 keys "$pxread; echo status=\$?" Enter
 if wait_for '^Hit any key to return to system' 30; then
@@ -493,6 +510,72 @@ if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
     fi
   else
     fail "Ctrl-Z: issue list not shown"
+  fi
+fi
+
+# 12. Handing the terminal to a child program: type-ahead is discarded, a resize or a left
+# alternate screen is noticed when the reader takes the terminal back, and SIGTERM while the
+# shell runs ends both cleanly.
+if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
+  start_shell "$coll"
+  keys "clear; $pxread; echo status=\$?" Enter
+  if wait_for 'PELLIWAX\.087' 50 && wait_bar 3; then
+    keys d "echo typed-ahead" Enter
+    if wait_for '^Type EXIT to return to Pelliwax Reader\.' 30; then
+      sleep 0.5
+      keys "echo after-\$((1+1))" Enter
+      wait_for '^after-2' 30 || fail "type-ahead: the shell did not answer: $(screen)"
+      screen | grep -q 'typed-ahead' && fail "type-ahead: keys typed before the shell reached it: $(screen)" \
+        || pass "type-ahead: keys typed before the hand-over are discarded"
+      # A resize while the shell runs, and a shell that leaves the alternate screen.
+      tm resize-window -x 79 -y 25
+      keys "printf '\\033[?1049l'; exit" Enter
+      wait_for 'Please enlarge the terminal to 80 x 25' 30 && pass "resize in the shell: noticed on the return" \
+        || fail "resize in the shell: no request: $(screen)"
+      [ "$(tm display-message -p '#{alternate_on}')" = "1" ] && pass "return: the reader's own screen again" \
+        || fail "return: still on the normal screen"
+      tm resize-window -x 80 -y 25
+      wait_for 'PELLIWAX\.087' 30 && wait_bar 3 && pass "resize in the shell: repainted when large again" \
+        || fail "resize in the shell: not repainted: $(screen)"
+    else
+      fail "type-ahead: no shell: $(screen)"
+    fi
+    sleep 0.1; keys Escape
+    wait_for '^status=0' 30 || fail "return: the reader did not end: $(screen)"
+    tm capture-pane -p -S -200 | grep -q 'PELLIWAX\.087' \
+      && fail "return: the reader's rows reached the normal screen's scroll-back" \
+      || pass "return: nothing of the reader in the scroll-back"
+  else
+    fail "child programs: issue list not shown"
+  fi
+
+  start_shell "$coll"
+  keys "clear; stty -g > $work/stty.before; $pxread; echo status=\$?; stty -g > $work/stty.after" Enter
+  if wait_for 'PELLIWAX\.087' 50 && wait_bar 3; then
+    keys d
+    if wait_for '^Type EXIT to return to Pelliwax Reader\.' 30; then
+      shellpid=$(tm display-message -p '#{pane_pid}')
+      readerpid=$(pgrep -P "$shellpid" | head -n 1)
+      childpid=$(pgrep -P "$readerpid" | head -n 1)
+      kill -TERM "$readerpid"
+      if wait_for '^status=143' 30; then
+        pass "SIGTERM in the shell: the reader died by the signal"
+        # Ended: gone, or a zombie waiting for whoever inherited it.
+        ended() { ! kill -0 "$1" 2>/dev/null || [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = "Z" ]; }
+        for _ in $(seq 1 30); do ended "$childpid" && break; sleep 0.1; done
+        [ -n "$childpid" ] && ended "$childpid" && pass "SIGTERM in the shell: the child shell ended too" \
+          || fail "SIGTERM in the shell: child $childpid still there: $(cat /proc/$childpid/stat 2>&1)"
+        cmp -s "$work/stty.before" "$work/stty.after" && pass "SIGTERM in the shell: terminal modes as before the start" \
+          || fail "SIGTERM in the shell: modes differ: $(cat "$work/stty.before") / $(cat "$work/stty.after" 2>&1)"
+      else
+        fail "SIGTERM in the shell: $(screen)"
+        [ -n "$childpid" ] && kill -9 "$childpid" 2>/dev/null
+      fi
+    else
+      fail "SIGTERM in the shell: no shell: $(screen)"
+    fi
+  else
+    fail "SIGTERM in the shell: issue list not shown"
   fi
 fi
 

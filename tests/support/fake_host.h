@@ -30,6 +30,11 @@ class FakeHost : public host::PosixHost {
     if (handOver) console_.takeBack();
   }
 
+  void openInput(const std::string& name) override {
+    if (onOpenInput) onOpenInput(name);
+    PosixHost::openInput(name);
+  }
+
   bool readLine(std::string& line) override {
     if (onReadLine) onReadLine();
     return PosixHost::readLine(line);
@@ -38,6 +43,8 @@ class FakeHost : public host::PosixHost {
   std::vector<std::string> commands;  // every command line, in order
   std::function<void(const std::string&)> onShell;  // the moment a command "runs"
   std::function<void()> onReadLine;  // called before every line read from the input channel
+  // Called before a file is opened on the input channel; may throw to make the open fail.
+  std::function<void(const std::string&)> onOpenInput;
 
  private:
   console::Console& console_;
