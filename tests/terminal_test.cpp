@@ -205,10 +205,10 @@ std::string printable(std::u32string_view input) {
 
 // Every case is decided exactly on its last code point, or (marked) only when nothing more comes.
 TEST(EscapeParser, SequencesAreOneKeyOrIgnoredWhole) {
-  auto key = [](KeyCode k) { return EscapeResult{EscapeStep::kKey, k}; };
+  auto key = [](KeyCode k) { return EscapeResult{EscapeStep::kKey, k, {}}; };
   auto ext = [&](std::uint8_t s) { return key(KeyCode::extended(s)); };
   auto chr = [&](char c) { return key(KeyCode::character(static_cast<std::uint8_t>(c))); };
-  const EscapeResult ignored{EscapeStep::kIgnore, {}};
+  const EscapeResult ignored{EscapeStep::kIgnore, {}, {}};
   constexpr bool kTimeout = true;
   struct Case {
     std::u32string_view afterEscape;
@@ -286,10 +286,9 @@ TEST(EscapeParser, SequencesAreOneKeyOrIgnoredWhole) {
       {U"[5;5~", ignored},
       {U"O5A", ignored},
       {U"O1;5P", ignored},
-      // Alt with a character, with Enter, with Esc, with a key that is itself a sequence.
+      // Alt with a character, with Enter, with a key that is itself a sequence.
       {U"x", ignored},
       {U"\r", ignored},
-      {U"\x1b", ignored, kTimeout},
       {U"\x1b[A", ignored},
       {U"\x1bOM", ignored},
       {U"\x1b[5~", ignored},
@@ -311,6 +310,10 @@ TEST(EscapeParser, SequencesAreOneKeyOrIgnoredWhole) {
       {U"[200~\x1b[201~", ignored},
       {U"[200~never ended", ignored, kTimeout},
       {U"\x1b[200~alt does not matter\x1b[201~", ignored},
+      // Two or three Escs typed ahead: the first is the Esc key, the rest is read again.
+      {U"\x1b", {EscapeStep::kKey, chr(27).key, U"\x1b"}, kTimeout},
+      {U"\x1bx", {EscapeStep::kKey, chr(27).key, U"\x1bx"}},
+      {U"\x1b\x1b", {EscapeStep::kKey, chr(27).key, U"\x1b\x1b"}},
   };
   for (const Case& c : cases) {
     Parsed parsed = parseAfterEscape(c.afterEscape);

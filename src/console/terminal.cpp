@@ -458,6 +458,8 @@ std::optional<KeyCode> readEscapeSequence(Screen& s, bool utf8) {
   }
   restoreReadMode(s);
   if (result.step != EscapeStep::kKey) return std::nullopt;
+  // ncurses gives back the last code point pushed first.
+  for (auto it = result.replay.rbegin(); it != result.replay.rend(); ++it) unget_wch(static_cast<wchar_t>(*it));
   return result.key;
 }
 

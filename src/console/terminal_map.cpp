@@ -168,10 +168,10 @@ int singleNumber(std::string_view parameters) {
   return number;
 }
 
-constexpr EscapeResult kNeedMore{};
-constexpr EscapeResult kIgnored{EscapeStep::kIgnore, {}};
+const EscapeResult kNeedMore{};
+const EscapeResult kIgnored{EscapeStep::kIgnore, {}, {}};
 
-EscapeResult keyOrIgnored(std::optional<KeyCode> key) { return key ? EscapeResult{EscapeStep::kKey, *key} : kIgnored; }
+EscapeResult keyOrIgnored(std::optional<KeyCode> key) { return key ? EscapeResult{EscapeStep::kKey, *key, {}} : kIgnored; }
 
 const LineArtGlyphs* findLineArt(char32_t glyph) {
   for (const LineArtGlyphs& entry : kLineArt)
@@ -226,18 +226,26 @@ EscapeResult EscapeParser::feedFunctionKey() {
   return kNeedMore;
 }
 
+// The Esc key, with what was read after it to be read again.
+EscapeResult escapeKey(std::u32string replay = {}) {
+  return EscapeResult{EscapeStep::kKey, KeyCode::character(kEsc), std::move(replay)};
+}
+
 EscapeResult EscapeParser::timedOut() const {
-  if (state_ == State::kEscape && !alt_) return EscapeResult{EscapeStep::kKey, KeyCode::character(kEsc)};
+  if (state_ == State::kEscape) return alt_ ? escapeKey(std::u32string(1, kEscape)) : escapeKey();
   return kIgnored;
 }
 
-// Just after an Esc. A second Esc is Alt with a key whose own sequence starts with Esc (some
-// terminals send Alt+Up as "Esc Esc [ A"): that sequence is read and dropped with it.
+// Just after an Esc. A second Esc followed by "[" or "O" is Alt with a key whose own sequence
+// starts with Esc (some terminals send Alt+Up as "Esc Esc [ A"): that sequence is read and dropped
+// with it. Otherwise two Escs together were typed while the reader was busy (during an
+// animation): the first is the Esc key, and the second is read again with what came after it.
 EscapeResult EscapeParser::feedEscape(char32_t ch) {
-  if (ch == kEscape) {
+  if (ch == kEscape && !alt_) {
     alt_ = true;
     return kNeedMore;
   }
+  if (alt_ && ch != U'[' && ch != U'O') return escapeKey(std::u32string{kEscape, ch});
   if (ch == U'[') {
     state_ = State::kCsiStart;
     return kNeedMore;
