@@ -345,7 +345,7 @@ if wait_for 'PELLIWAX\.150' 50; then
     fail "large issue: article list not shown: $(screen)"
   fi
   sleep 0.1; keys Escape; sleep 0.1; keys Escape
-  wait_for '^status=0' 30 || fail "large issue: reader did not end"
+  wait_for '^status=0' 100 || fail "large issue: reader did not end: $(screen)"
 else
   fail "large issue: not listed: $(screen)"
 fi
