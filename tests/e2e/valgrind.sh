@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The real pxread under valgrind in tmux, driven through a session over the sample collection:
+# the issue list, an issue, an article paged, marked, found in, saved; the Introduction; a search;
+# the exit. Passes when valgrind reports no invalid access and no memory lost.
+# Usage: valgrind.sh PXREAD SAMPLES_DIR
+set -u
+pxread=$(realpath "$1")
+samples=$(realpath "$2")
+if ! command -v valgrind >/dev/null; then
+  echo "valgrind not installed: skipped"
+  exit 77
+fi
+work=$(mktemp -d)
+sock="pxvg-$$"
+tm() { tmux -L "$sock" -f /dev/null "$@"; }
+trap 'tm kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
+cp "$samples"/PELLIWAX.* "$samples"/PXREAD.CFG "$work"/
+log="$work/valgrind.log"
+tm new-session -d -x 80 -y 25 -c "$work" \
+  "env -i PATH=$PATH HOME=$work TERM=tmux-256color LANG=C.UTF-8 valgrind --quiet --leak-check=full \
+   --errors-for-leak-kinds=definite,indirect --error-exitcode=99 --log-file=$log $pxread; echo status=\$?; sleep 60"
+screen() { tm capture-pane -p; }
+wait_for() {
+  for _ in $(seq 1 "${2:-300}"); do
+    screen | grep -qE -- "$1" && return 0
+    sleep 0.1
+  done
+  echo "timed out waiting for $1:"; screen
+  return 1
+}
+step() { tm send-keys "$@"; sleep 0.5; }
+
+wait_for 'PELLIWAX\.087' || exit 1
+step Down; step Enter; wait_for 'Pelliwax Issue 87' || exit 1
+step Down; step Enter; wait_for 'Line 1 of' || exit 1
+step PgDn; step m; step Down; step Down; step m
+step f; step "channel" Enter
+step w; step "SAVED.TXT" Enter
+step Escape; wait_for 'Pelliwax Issue 87' || exit 1
+step Escape; wait_for 'PELLIWAX\.087' || exit 1
+step Up; step Enter; wait_for 'Line 1 of 60' || exit 1
+step End; step Escape; wait_for 'PELLIWAX\.087' || exit 1
+step s; step "ollendorf" Enter; wait_for 'Pelliwax Issue (88|92)' || exit 1
+step a; sleep 1
+step Escape; sleep 0.5
+step Escape
+wait_for '^status=' 600 || exit 1
+status=$(screen | grep -o 'status=[0-9]*' | head -n 1)
+echo "pxread under valgrind ended with $status"
+cat "$log"
+[ "$status" = "status=0" ] || { echo "valgrind reported errors or lost memory"; exit 1; }
+echo "valgrind: no invalid access, no memory lost"
