@@ -11,6 +11,7 @@
 
 #include "host/dos_names.h"
 #include "reader/reader.h"
+#include "support/articles.h"
 #include "support/harness.h"
 
 namespace {
@@ -18,31 +19,10 @@ namespace {
 using namespace support::key;
 using support::Flow;
 
-std::string joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
-
-std::string issueWith(const std::string& heading, const std::vector<std::string>& body) {
-  return "Pelliwax Issue 87    1997\n" + heading + "\n" + joined(body) + "\n=--[Next] [Someone]\nnext body\n";
-}
-
-void openFirstArticle(Flow& f, const std::string& issueText) {
-  f.dir.write("PELLIWAX.087", issueText);
-  f.keys({kDown, kEnter, kEnter});
-}
-
-std::vector<std::string> numberedLines(int n) {
-  std::vector<std::string> lines;
-  for (int k = 1; k <= n; ++k) lines.push_back("line " + std::to_string(k));
-  return lines;
-}
-
-std::string padded(std::string text) {
-  text.resize(80, ' ');
-  return text;
-}
+using support::issueWith;
+using support::numberedLines;
+using support::openFirstArticle;
+using support::padded;
 
 // ---- find
 

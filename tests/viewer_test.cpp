@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "reader/reader.h"
+#include "support/articles.h"
 #include "support/harness.h"
 #include "viewer/viewer.h"
 
@@ -14,34 +15,10 @@ using support::Flow;
 
 const std::string kRuleLine = "=-----------------------------------------------------------------------------=";
 
-std::string joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
-
-// An issue whose first heading (line 2) is `heading`, followed by `body`; a closing heading after
-// a blank line ends the body there.
-std::string issueWith(const std::string& heading, const std::vector<std::string>& body) {
-  return "Pelliwax Issue 87    1997\n" + heading + "\n" + joined(body) + "\n=--[Next] [Someone]\nnext body\n";
-}
-
-// Opens the only issue (entry 3) of the flow, then its first article.
-void openFirstArticle(Flow& f, const std::string& issueText) {
-  f.dir.write("PELLIWAX.087", issueText);
-  f.keys({kDown, kEnter, kEnter});
-}
-
-std::vector<std::string> numberedLines(int n) {
-  std::vector<std::string> lines;
-  for (int k = 1; k <= n; ++k) lines.push_back("line " + std::to_string(k));
-  return lines;
-}
-
-std::string padded(std::string text) {
-  text.resize(80, ' ');
-  return text;
-}
+using support::issueWith;
+using support::numberedLines;
+using support::openFirstArticle;
+using support::padded;
 
 // The status text on row 25 from column 62, up to the rule that follows it.
 std::string statusText(const Flow& f) {
