@@ -43,12 +43,13 @@ using console::KeyCode;
 using reader::Next;
 using reader::Reader;
 
-constexpr std::uint8_t kRuleChar = 196;
 constexpr char kCtrlZ = 26;
 constexpr std::string_view kRule = "=-----------------------------------------------------------------------------=";
 // Between the files of a discovery input.
 constexpr std::string_view kFileSeparator = "\n%%%%\n";
 constexpr std::size_t kMaxDiscoveryFiles = 8;
+// Articles of one issue that the article entry gives the viewer's keys.
+constexpr int kScriptedArticles = 12;
 
 [[noreturn]] void broken(const std::string& what) { throw InvariantBroken(what); }
 
@@ -202,12 +203,25 @@ void checkBuffer(const reader::LineBuffer& buffer, int most, const char* where) 
   }
 }
 
-// After a redraw: the text rows and the status only; rows 2 and 24 stay empty and nothing has
-// scrolled the page (rows 1 and 25 still begin with the rule).
-void checkViewerScreen(const console::Console& c, const char* where) {
+// The frame the viewer drew when it opened: rows 1 and 25 up to the status text.
+struct ViewerFrame {
+  std::string title;
+  std::string bottom;
+};
+
+constexpr std::size_t kStatusColumn = 62;
+
+ViewerFrame frameOf(const console::Console& c) {
   const console::Page& page = c.page(c.visiblePage());
-  if (!(page.at(1, 1).ch == kRuleChar && page.at(console::kRows, 1).ch == kRuleChar))
-    broken(std::string(where) + ": the frame's rules moved; the page scrolled");
+  return {console::rowText(page, 1), console::rowText(page, console::kRows).substr(0, kStatusColumn - 1)};
+}
+
+// After a redraw: only the text rows and the status text have changed; rows 2 and 24 stay empty,
+// and nothing has scrolled the page.
+void checkViewerScreen(const console::Console& c, const ViewerFrame& frame, const char* where) {
+  if (frameOf(c).title != frame.title || frameOf(c).bottom != frame.bottom)
+    broken(std::string(where) + ": the redraw changed the frame on row 1 or 25");
+  const console::Page& page = c.page(c.visiblePage());
   const std::string blank(console::kColumns, ' ');
   if (console::rowText(page, 2) != blank) broken(std::string(where) + ": row 2 is not empty");
   if (console::rowText(page, reader::kPromptRow) != blank) broken(std::string(where) + ": row 24 is not empty");
@@ -568,6 +582,9 @@ void articles(Input input) {
   issue::indexIssue(r, 3);
   if (!(r.articles.articleCount >= 0 && r.articles.articleCount <= reader::kMaxArticles))
     broken("articles: articleCount " + std::to_string(r.articles.articleCount));
+  // The keys cost most of a run: the first articles with a body get them all, later ones open
+  // and are redrawn only, so that an issue of a hundred headings is still quick to run.
+  int scripted = 0;
   for (int k = 1; k <= r.articles.articleCount; ++k) {
     if (r.articles.entries[k].startLine == 0) continue;
     r.currentArticle = k;
@@ -576,7 +593,7 @@ void articles(Input input) {
     checkBuffer(r.buffer, viewer::kMaxArticleLines, "articles: loaded");
     const int body = r.buffer.lineCount;
 
-    scriptViewer(w);
+    if (++scripted <= kScriptedArticles) scriptViewer(w);
     try {
       viewer::openArticleViewer(r);
       broken("articles: the viewer was left without a key that leaves it");
@@ -585,24 +602,25 @@ void articles(Input input) {
     if (r.buffer.lineCount != body + viewer::kTailLines) broken("articles: the blank tail is not 20 lines");
     checkBuffer(r.buffer, reader::kMaxBufferLines, "articles: shown");
 
+    const ViewerFrame frame = frameOf(w.console);
     const int length = articleLength(r);
     r.viewer.mark = reader::MarkRange{};
     for (int top : {1, 2, length / 2, length - 1, length}) {
       if (top < 1 || top > std::max(1, length)) continue;
       r.viewer.topLine = top;
       viewer::redrawArticleViewer(r);
-      checkViewerScreen(w.console, "articles: redraw");
+      checkViewerScreen(w.console, frame, "articles: redraw");
     }
     // A marked range over the whole article and a highlight that runs past the row's end.
     r.viewer.mark = reader::MarkRange{true, false, 1, std::max(1, length)};
     r.viewer.find = reader::FindState{"ABCDEFGH", 1, 76, true};
     r.viewer.topLine = 1;
     viewer::redrawArticleViewer(r);
-    checkViewerScreen(w.console, "articles: marked redraw");
+    checkViewerScreen(w.console, frame, "articles: marked redraw");
     r.viewer.mark = reader::MarkRange{};
     r.viewer.find = reader::FindState{"ABCDEFGH", 1, -3, true};
     viewer::redrawArticleViewer(r);
-    checkViewerScreen(w.console, "articles: highlight redraw");
+    checkViewerScreen(w.console, frame, "articles: highlight redraw");
     r.viewer = reader::ViewerState{};
   }
 }
