@@ -60,6 +60,11 @@ TEST(Find, FindAndRepeat) {
       {"a corrected column below 1 keeps the match for R", {" _____Head", " _____Two"}, {"F_", "R"}, 1, 2, -4, true},
       {"F starts from line 1 whatever page is shown", withLineAt(60, 2, "needle"), {"P", "Fneedle"}, 1, 2, 1, true},
       {"a term not found leaves the page shown", numberedLines(60), {"P", "Fzebra"}, 22, 0, 0, false},
+      // Without lines of its own an article is its 20 blank tail lines, which an empty term all
+      // finds: a match past line 10 keeps line 1 on row 3, as the moving keys do.
+      {"an empty article keeps topLine 1", {}, {"F", "R", "R", "R", "R", "R", "R", "R", "R", "R", "R"}, 1, 11, 1, true},
+      {"a short article keeps topLine at its length", numberedLines(3),
+       {"F", "R", "R", "R", "R", "R", "R", "R", "R", "R", "R", "R", "R", "R"}, 3, 14, 1, true},
   };
   for (const FindCase& tc : cases) {
     Flow f;

@@ -8,6 +8,8 @@
  * Decided here: a corrected column below 1 keeps the match, so "R" goes on, and the highlight
  * paints only the part of it that lies on the row.
  */
+#include <algorithm>
+
 #include "reader/frame.h"
 #include "reader/text.h"
 #include "viewer/viewer.h"
@@ -35,7 +37,9 @@ void placeMatch(Reader& r, int n, int column) {
   if (n < kMatchRow)
     r.viewer.topLine = 1;
   else if (n > count - (kTextRows - kMatchRow))
-    r.viewer.topLine = count - kTailLines;
+    // The last page of the article; an article without lines of its own keeps line 1 on row 3,
+    // as the moving keys do, and a match in its blank tail does not take the view to line 0.
+    r.viewer.topLine = std::max(1, count - kTailLines);
   else
     r.viewer.topLine = n - (kMatchRow - 1);
   if (r.buffer.lines[n].find("_____") != std::string::npos) find.matchColumn -= kHeadingShift;
