@@ -236,6 +236,29 @@ TEST(HostFindFiles, DirectoriesAreFoundCaseInsensitivelyAndMissingOnesGiveNothin
   EXPECT_EQ(errorOf([&] { f.host.findFirst("Q:PELLIWAX.*"); }), console::error::kDeviceUnavailable);
 }
 
+TEST(HostFindFiles, APlainNameFindsAnyFileOfThatNameWildcardsOnlyEightThreeNames) {
+  HostFixture f;
+  f.dir.mkdir("Music");
+  f.dir.mkdir("adir.mod");
+  for (const char* name : {"lantern_waltz.mod", "Long Name.Song.xm", "INTRO.MOD", "Music/Theme.S3M", ".Hidden.mod"}) {
+    f.dir.write(name, "x");
+  }
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"LANTERN_WALTZ.MOD", {"lantern_waltz.mod"}},
+      {"long name.song.xm", {"Long Name.Song.xm"}},
+      {"intro.mod", {"INTRO.MOD"}},
+      {"music\\theme.s3m", {"Theme.S3M"}},
+      {".hidden.mod", {".Hidden.mod"}},
+      {"adir.mod", {}},  // a directory is no file
+      {"lantern_waltz.mo", {}},
+      {"*.mod", {"INTRO.MOD"}},
+      {"lantern_*.mod", {}},
+      {"LANTERN?WALTZ.MOD", {}},
+      {"*.xm", {}},
+  };
+  for (const auto& [pattern, names] : cases) EXPECT_EQ(f.findAll(pattern), names) << pattern;
+}
+
 // ---- Input channel ----
 
 TEST(HostInputChannel, LinesAreCutAtLineFeeds) {

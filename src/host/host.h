@@ -20,7 +20,9 @@ class Host {
   // full, however long: the POSIX interpreter has no 124-character limit.
   virtual void shell(const std::string& commandLine) = 0;
 
-  // Bare name of the first ordinary file matching the DOS `pattern`, or "" when none does.
+  // Bare name of the first ordinary file matching the DOS `pattern`, or "" when none does. A
+  // pattern with "*" or "?" matches 8.3 names only, as the DOS directory holds no others; a plain
+  // name (the test that a file exists) finds the file of that name in any case, 8.3 or not.
   virtual std::string findFirst(const std::string& pattern) = 0;
   // The next match of the last findFirst, or "" after the last.
   virtual std::string findNext() = 0;

@@ -220,16 +220,22 @@ bool isRegularEntry(const std::string& directory, const dirent& entry) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The bare names of the ordinary files in `directory` that match `pattern`. Dot-files are the
-// hidden files of POSIX and never match.
+bool isPlainName(const std::string& pattern) {
+  return !pattern.empty() && pattern.find_first_of("*?") == std::string::npos;
+}
+
+// The bare names of the ordinary files in `directory` that match `pattern`. A wildcard pattern
+// lists the 8.3 names a DOS directory would hold; dot-files are the hidden files of POSIX and never
+// match one. A plain name matches the file of that name in any case, whatever its form.
 std::vector<std::string> matchingFiles(const std::string& directory, const std::string& pattern) {
   std::vector<std::string> names;
   DIR* dir = opendir(directory.c_str());
   if (dir == nullptr) return names;
+  const bool plain = isPlainName(pattern);
   while (const dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    if (!matchesWildcard(pattern, entry->d_name)) continue;
-    if (isRegularEntry(directory, *entry)) names.emplace_back(entry->d_name);
+    const bool matches = plain ? equalFolded(pattern, entry->d_name)
+                               : entry->d_name[0] != '.' && matchesWildcard(pattern, entry->d_name);
+    if (matches && isRegularEntry(directory, *entry)) names.emplace_back(entry->d_name);
   }
   closedir(dir);
   return names;
