@@ -36,6 +36,8 @@ int main() {
   console::TerminalBackend backend;
   console::Console console(backend);
   host::PosixHost host(console);
+  // The music player shim is installed beside the reader; it is found there when PATH has none.
+  host.addCommandDirectory(host::programDirectory());
   reader::Reader reader(console, host);
   try {
     return driver::run(reader);

@@ -61,7 +61,9 @@ TEST(StartUp, SongOneStartsAloneAndTheExitStopsIt) {
   f.run();
   EXPECT_FALSE(f.scriptEnded);
   EXPECT_EQ(f.status, 0);
-  EXPECT_EQ(f.host.commands, (std::vector<std::string>{"cmodtsr song.mod > nul", "cmodtsr> nul"}));
+  EXPECT_EQ(f.host.commands, (std::vector<std::string>{"cmodtsr 'song.mod' > nul", "cmodtsr> nul"}));
+  EXPECT_EQ(f.host.silentCommands, f.host.commands)
+      << "nothing of the player reaches the terminal in line mode or at the exit";
   EXPECT_EQ(f.console.activePage(), 0) << "start-up does not switch pages";
 }
 
@@ -71,7 +73,7 @@ TEST(StartUp, ExitScreenLeavesOnlyTheTitleRule) {
   f.dir.write("PELLIWAX.087", kIssue87);
   f.keys({support::key::kF2, support::key::kEsc});
   f.run();
-  EXPECT_EQ(f.host.commands, (std::vector<std::string>{"cmodtsr> nul", "cmodtsr File not found > nul"}))
+  EXPECT_EQ(f.host.commands, (std::vector<std::string>{"cmodtsr> nul", "cmodtsr 'File not found' > nul"}))
       << "with slot 1 empty nothing starts and the exit sends no stop, even after F2";
   std::string rule(80, '\xC4');
   rule.replace(28, 23, " Pelliwax Reader v1.40 ");
