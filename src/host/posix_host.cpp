@@ -326,6 +326,11 @@ std::string programDirectory() {
   return parentOf(path);
 }
 
+std::string changeDirectory(const std::string& directory) {
+  if (chdir(directory.c_str()) == 0) return {};
+  return std::strerror(errno);
+}
+
 PosixHost::PosixHost(console::Console& console, std::string baseDirectory)
     : console_(console), baseDirectory_(std::move(baseDirectory)) {}
 

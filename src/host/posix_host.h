@@ -26,6 +26,9 @@ namespace host {
 // The directory of the running program (from /proc/self/exe), or "" where it cannot be told.
 std::string programDirectory();
 
+// Makes `directory` the working directory; "" when it is, else the reason it is not.
+std::string changeDirectory(const std::string& directory);
+
 class PosixHost : public Host {
  public:
   explicit PosixHost(console::Console& console, std::string baseDirectory = "");
