@@ -28,17 +28,39 @@ for tool in "$tools"/*; do
   [ "${tool##*/}" = flock ] || ln -s "$(readlink "$tool")" "$without_flock/${tool##*/}"
 done
 
-cat > "$players/xmp" <<'PLAYER'
+# A fake xmp. Asked for its help it lists the sound drivers $1 (of which those in $2 find no
+# device when probed); asked to play it records its arguments and plays until it is stopped.
+fake_xmp() {
+  cat <<PLAYER
 #!/bin/sh
-printf '%s\n' "$@" > "$LOG/args.$$"
-echo "$$" >> "$LOG/started"
+case " \$* " in
+  *" --help "*)
+    printf 'Usage: xmp [options] [modules]\\n\\nAvailable drivers:\\n'
+    for driver in $1; do printf '    %s (a fake driver)\\n' "\$driver"; done
+    printf '\\nPlayer control options:\\n   -d --driver name       Force output\\n'
+    exit 0 ;;
+  *" --probe-only "*)
+    for driver in $2; do
+      case " \$* " in *" \$driver "*) exit 1 ;; esac
+    done
+    exit 0 ;;
+esac
+printf '%s\\n' "\$@" > "\$LOG/args.\$\$"
+echo "\$\$" >> "\$LOG/started"
 echo "player noise on stdout"
 echo "player noise on stderr" >&2
 sleep 60 &
-echo "$!" > "$LOG/helper.$$"
+echo "\$!" > "\$LOG/helper.\$\$"
 wait
 PLAYER
+}
+fake_xmp "deadaudio fakeout wav null" "deadaudio" > "$players/xmp"
 chmod +x "$players/xmp"
+# One whose only drivers write files or nothing, as on a machine without sound.
+players_without_device=$work/players-without-device
+mkdir -p "$players_without_device"
+fake_xmp "wav aiff file null" "" > "$players_without_device/xmp"
+chmod +x "$players_without_device/xmp"
 
 for name in Music/INTRO.MOD 'R&B.MOD' "DON'T.MOD" lantern_waltz.mod; do
   printf 'M.K.' > "$songs/$name"
@@ -111,6 +133,8 @@ for case in "${resolved_cases[@]}"; do
   [ "$(tail -n 1 "$log/args.$pid")" = "$want" ] && pass "'$name' plays $want" \
     || fail "'$name': the player got $(tr '\n' ' ' < "$log/args.$pid")"
   grep -qx -- --loop "$log/args.$pid" || fail "'$name': the song does not loop: $(tr '\n' ' ' < "$log/args.$pid")"
+  tr '\n' ' ' < "$log/args.$pid" | grep -q -- "--driver fakeout " \
+    || fail "'$name': not played on the first driver with a device: $(tr '\n' ' ' < "$log/args.$pid")"
   [ "$status" -eq 0 ] || fail "'$name': status $status"
   [ "$took_ms" -lt 2000 ] || fail "'$name': cmodtsr took $took_ms ms while the song plays"
   [ ! -s "$work/out" ] && [ ! -s "$work/err" ] || fail "'$name': printed: $(cat "$work/out" "$work/err")"
@@ -169,14 +193,18 @@ for variant in "flock|$tools" "mkdir lock|$without_flock"; do
   all_gone || fail "$label: the stop left $(live_processes)"
 done
 
-# 4. Without a player on PATH nothing plays, nothing is printed, and the status is 0.
-rm -f "$log"/*
-cmod "$tools" 'music\intro.mod'
-status=$?
-sleep 0.3
-[ "$status" -eq 0 ] && [ ! -f "$log/started" ] && [ ! -s "$work/out" ] && [ ! -s "$work/err" ] \
-  && pass "without a player: silent, status 0" \
-  || fail "without a player: status $status, started: $(cat "$log/started" 2>/dev/null), printed: $(cat "$work/out" "$work/err")"
+# 4. Without a player on PATH, or with an xmp that has no sound device (it would write the song
+# into a file instead), nothing plays, nothing is printed, and the status is 0.
+for variant in "no player|$tools" "no sound device|$players_without_device:$tools"; do
+  label=${variant%%|*}
+  rm -f "$log"/*
+  cmod "${variant#*|}" 'music\intro.mod'
+  status=$?
+  sleep 0.3
+  [ "$status" -eq 0 ] && [ ! -f "$log/started" ] && [ ! -s "$work/out" ] && [ ! -s "$work/err" ] \
+    && pass "$label: nothing plays, silent, status 0" \
+    || fail "$label: status $status, started: $(cat "$log/started" 2>/dev/null), printed: $(cat "$work/out" "$work/err")"
+done
 
 [ "$failures" -eq 0 ] && echo "all cmodtsr tests passed"
 exit $((failures > 0))
