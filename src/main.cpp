@@ -1,23 +1,25 @@
 /*
- * pxread: builds a Reader on the real terminal and the POSIX host and runs it. A failure that
- * reaches here ends the program with the fatal report, left readable on the terminal's normal
- * screen, and an exit status that is not 0.
+ * pxread: reads the command line, then builds a Reader on the real terminal and the POSIX host
+ * and runs it. A failure that reaches here ends the program with the fatal report, left readable
+ * on the terminal's normal screen, and an exit status that is not 0.
  */
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/fatal.h"
 #include "console/terminal.h"
+#include "driver/command_line.h"
 #include "driver/driver.h"
 #include "host/posix_host.h"
 
 namespace {
 
 constexpr int kFatalStatus = 2;
-
-constexpr int kUsageStatus = 2;
+using driver::kUsageStatus;
 
 // The report shows its reason with it, before the key that ends the program.
 int report(console::Console& c, int number, const char* location, const char* detail) {
@@ -25,9 +27,30 @@ int report(console::Console& c, int number, const char* location, const char* de
   return kFatalStatus;
 }
 
+// Answers --help, --version and a wrong command line, and enters the directory named; the status
+// to end with, or -1 when the reader is to run.
+int takeCommandLine(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const driver::CommandLine line = driver::parseCommandLine(arguments);
+  switch (line.action) {
+    case driver::CommandLine::Action::kHelp: std::fputs(driver::usageText().c_str(), stdout); return 0;
+    case driver::CommandLine::Action::kVersion: std::fputs(driver::versionText().c_str(), stdout); return 0;
+    case driver::CommandLine::Action::kUsageError:
+      std::fprintf(stderr, "pxread: %s\n%s", line.error.c_str(), driver::usageText().c_str());
+      return kUsageStatus;
+    case driver::CommandLine::Action::kRun: break;
+  }
+  if (line.directory.empty()) return -1;
+  const std::string reason = host::changeDirectory(line.directory);
+  if (reason.empty()) return -1;
+  std::fprintf(stderr, "pxread: cannot enter %s: %s\n", line.directory.c_str(), reason.c_str());
+  return kUsageStatus;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (const int status = takeCommandLine(argc, argv); status >= 0) return status;
   // Redirected, the screen's bytes would go into a file while the keys echo unread.
   if (!console::TerminalBackend::attachedToTerminal()) {
     std::fputs("pxread: standard input and output must be a terminal\n", stderr);
@@ -36,6 +59,8 @@ int main() {
   console::TerminalBackend backend;
   console::Console console(backend);
   host::PosixHost host(console);
+  // The music player shim is installed beside the reader; it is found there when PATH has none.
+  host.addCommandDirectory(host::programDirectory());
   reader::Reader reader(console, host);
   try {
     return driver::run(reader);

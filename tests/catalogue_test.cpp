@@ -239,16 +239,16 @@ TEST(IssueSelect, MusicKeysAndShellLeaveBarAndListAsTheyWere) {
   f.keys({kDown, kDown});
   f.then([&] {
     before = f.screen();
-    ASSERT_EQ(f.host.commands, std::vector<std::string>{"cmodtsr one.mod > nul"});
+    ASSERT_EQ(f.host.commands, std::vector<std::string>{"cmodtsr 'one.mod' > nul"});
     // Everything the commands print goes to the hidden page; the shell prints over the screen.
     f.host.onShell = [&](const std::string&) { f.console.print("NOISE NOISE NOISE"); };
   });
   f.keys({kF1, kF2, kF3, kF4, kF5, ch('d'), ch('D')});
   f.run();
-  EXPECT_EQ(f.host.commands,
-            (std::vector<std::string>{"cmodtsr one.mod > nul", "cmodtsr> nul", "cmodtsr one.mod > nul", "cmodtsr> nul",
-                                      "cmodtsr  > nul", "cmodtsr> nul", "cmodtsr File not found > nul", "cmodtsr> nul",
-                                      "cmodtsr  > nul", "cmodtsr> nul", "cmodtsr x > nul", "COMMAND", "COMMAND"}));
+  EXPECT_EQ(f.host.commands, (std::vector<std::string>{
+                                 "cmodtsr 'one.mod' > nul", "cmodtsr> nul", "cmodtsr 'one.mod' > nul", "cmodtsr> nul",
+                                 "cmodtsr '' > nul", "cmodtsr> nul", "cmodtsr 'File not found' > nul", "cmodtsr> nul",
+                                 "cmodtsr '' > nul", "cmodtsr> nul", "cmodtsr 'x' > nul", "COMMAND", "COMMAND"}));
   EXPECT_EQ(f.screen(), before) << support::dump(f.screen());
   EXPECT_EQ(f.reader.cursor, 4);
   EXPECT_EQ(f.console.activePage(), 0);

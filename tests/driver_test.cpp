@@ -1,6 +1,11 @@
 // Start-up, the exit, and the configuration file's line rules.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/command_line.h"
 #include "driver/driver.h"
 #include "reader/reader.h"
 #include "support/harness.h"
@@ -61,7 +66,9 @@ TEST(StartUp, SongOneStartsAloneAndTheExitStopsIt) {
   f.run();
   EXPECT_FALSE(f.scriptEnded);
   EXPECT_EQ(f.status, 0);
-  EXPECT_EQ(f.host.commands, (std::vector<std::string>{"cmodtsr song.mod > nul", "cmodtsr> nul"}));
+  EXPECT_EQ(f.host.commands, (std::vector<std::string>{"cmodtsr 'song.mod' > nul", "cmodtsr> nul"}));
+  EXPECT_EQ(f.host.silentCommands, f.host.commands)
+      << "nothing of the player reaches the terminal in line mode or at the exit";
   EXPECT_EQ(f.console.activePage(), 0) << "start-up does not switch pages";
 }
 
@@ -71,7 +78,7 @@ TEST(StartUp, ExitScreenLeavesOnlyTheTitleRule) {
   f.dir.write("PELLIWAX.087", kIssue87);
   f.keys({support::key::kF2, support::key::kEsc});
   f.run();
-  EXPECT_EQ(f.host.commands, (std::vector<std::string>{"cmodtsr> nul", "cmodtsr File not found > nul"}))
+  EXPECT_EQ(f.host.commands, (std::vector<std::string>{"cmodtsr> nul", "cmodtsr 'File not found' > nul"}))
       << "with slot 1 empty nothing starts and the exit sends no stop, even after F2";
   std::string rule(80, '\xC4');
   rule.replace(28, 23, " Pelliwax Reader v1.40 ");
@@ -140,6 +147,9 @@ TEST(Configuration, ExampleLines) {
          EXPECT_EQ(r.songs[1].file, "File not found");
          EXPECT_EQ(r.songs[1].description, "Best tune");
        }},
+      {"MUSIC1=Lantern_Waltz.mod",
+       {"LANTERN_WALTZ.MOD"},
+       [](R r) { EXPECT_EQ(r.songs[1].file, "lantern_waltz.mod") << "a name that is no DOS name is found too"; }},
       {"MUSIC1=", {}, [](R r) { EXPECT_EQ(r.songs[1].file, ""); }},
       {"MUSIC5=x\nMUSIC0=x\nMUSICX=x\nMUSIC 1=x\nMUSIC",
        {"x"},
@@ -204,6 +214,42 @@ TEST(Configuration, FileNameIsFoundWhateverItsCase) {
   f.dir.write("pxread.cfg", "FTPCMD=get");
   reader::readConfiguration(f.reader);
   EXPECT_EQ(f.reader.settings.ftpCommand, "get");
+}
+
+TEST(CommandLine, ArgumentsAreReadFromLeftToRight) {
+  using Action = driver::CommandLine::Action;
+  const struct {
+    std::vector<std::string_view> arguments;
+    Action action;
+    std::string directory;
+    std::string error;
+  } cases[] = {
+      {{}, Action::kRun, "", ""},
+      {{"issues"}, Action::kRun, "issues", ""},
+      {{"/var/lib/pelliwax/"}, Action::kRun, "/var/lib/pelliwax/", ""},
+      {{"--help"}, Action::kHelp, "", ""},
+      {{"-h"}, Action::kHelp, "", ""},
+      {{"--version"}, Action::kVersion, "", ""},
+      {{"issues", "--help"}, Action::kHelp, "", ""},
+      {{"--version", "--bogus"}, Action::kVersion, "", ""},
+      {{"--bogus", "--help"}, Action::kUsageError, "", "unknown option --bogus"},
+      {{"-x"}, Action::kUsageError, "", "unknown option -x"},
+      {{"-"}, Action::kUsageError, "", "unknown option -"},
+      {{"--version=2"}, Action::kUsageError, "", "unknown option --version=2"},
+      {{"--", "-issues"}, Action::kRun, "-issues", ""},
+      {{"--", "--help"}, Action::kRun, "--help", ""},
+      {{"one", "two"}, Action::kUsageError, "", "only one directory can be named"},
+      {{""}, Action::kUsageError, "", "the directory name is empty"},
+  };
+  for (const auto& c : cases) {
+    std::string label;
+    for (std::string_view argument : c.arguments) label += "[" + std::string(argument) + "]";
+    const driver::CommandLine line = driver::parseCommandLine(c.arguments);
+    EXPECT_EQ(line.action, c.action) << label;
+    EXPECT_EQ(line.directory, c.directory) << label;
+    EXPECT_EQ(line.error, c.error) << label;
+  }
+  EXPECT_EQ(driver::versionText(), "Pelliwax Reader v1.40\n");
 }
 
 }  // namespace

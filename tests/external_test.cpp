@@ -1,8 +1,18 @@
 // The music player's commands and the DOS shell.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/headless.h"
 #include "external/external.h"
+#include "host/posix_host.h"
 #include "support/harness.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -19,7 +29,8 @@ TEST(Music, PlaySongDrawsOnTheHiddenPageWhileItsCommandsRun) {
     f.console.print("player output");
   };
   external::playSong(f.reader, "tune.s3m");
-  EXPECT_EQ(f.host.commands, (std::vector<std::string>{"cmodtsr> nul", "cmodtsr tune.s3m > nul"}));
+  EXPECT_EQ(f.host.commands, (std::vector<std::string>{"cmodtsr> nul", "cmodtsr 'tune.s3m' > nul"}));
+  EXPECT_EQ(f.host.silentCommands, f.host.commands);
   EXPECT_EQ(activeDuring, (std::vector<int>{1, 1}));
   EXPECT_EQ(visibleDuring, (std::vector<int>{0, 0}));
   EXPECT_EQ(support::trimmedRow(f.console.page(0), 1), "user screen");
@@ -37,7 +48,45 @@ TEST(Music, OnlyFunctionKeysOneToFiveAreMusicKeys) {
   EXPECT_FALSE(external::handleMusicKey(f.reader, console::KeyCode::extended(58)));
   EXPECT_FALSE(external::handleMusicKey(f.reader, support::key::ch(';')));  // 59 as a character
   EXPECT_EQ(f.host.commands,
-            (std::vector<std::string>{"cmodtsr> nul", "cmodtsr four.xm > nul", "cmodtsr> nul", "cmodtsr x > nul"}));
+            (std::vector<std::string>{"cmodtsr> nul", "cmodtsr 'four.xm' > nul", "cmodtsr> nul", "cmodtsr 'x' > nul"}));
+}
+
+// The play command through the real /bin/sh, to a `cmodtsr` on PATH that writes down the
+// arguments it was given: whatever the name holds, it arrives as one argument, unchanged, and
+// the command's "> nul" still goes to /dev/null.
+TEST(Music, TheSongNameReachesThePlayerAsOneWord) {
+  support::TempDir dir;
+  dir.mkdir("bin");
+  dir.write("bin/cmodtsr", "#!/bin/sh\necho \"$#\" > " + dir.file("args") + "\nprintf '%s\\n' \"$@\" >> " +
+                               dir.file("args") + "\necho noise\n");
+  chmod(dir.file("bin/cmodtsr").c_str(), 0755);
+  const char* path = std::getenv("PATH");
+  support::ScopedEnv withPlayer("PATH", dir.file("bin") + ":" + (path != nullptr ? path : ""));
+  console::HeadlessBackend backend;
+  console::Console console{backend};
+  host::PosixHost host{console, dir.path()};
+  const char* names[] = {"R&B.MOD",
+                         "DON'T.MOD",
+                         "music\\intro.mod",
+                         "",
+                         "File not found",
+                         "a > nul",
+                         "$(exit 1)",
+                         "`x`",
+                         "*",
+                         "'",
+                         "it's 'so'",
+                         "x;y|z",
+                         "\\'",
+                         "-n",
+                         "tab\there",
+                         "nul"};
+  for (const char* name : names) {
+    dir.remove("args");
+    host.shell(external::playCommand(name));
+    EXPECT_EQ(dir.read("args"), std::string("1\n") + name + "\n") << "name: " << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("nul"))) << "the output went to /dev/null";
 }
 
 TEST(DosShell, ScreenComesBackExactlyAndColoursAreReset) {

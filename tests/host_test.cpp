@@ -16,11 +16,13 @@
 #include "console/headless.h"
 #include "host/dos_names.h"
 #include "host/posix_host.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using host::NameKind;
+using support::ScopedEnv;
 using support::TempDir;
 
 // The error number `action` fails with, or 0 when it does not throw.
@@ -33,28 +35,6 @@ int errorOf(Action&& action) {
   }
   return 0;
 }
-
-// Sets an environment variable for one scope and puts the old value back afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // A host over a fresh temporary directory, with a headless console.
 struct HostFixture {
@@ -234,6 +214,29 @@ TEST(HostFindFiles, DirectoriesAreFoundCaseInsensitivelyAndMissingOnesGiveNothin
 
   EXPECT_EQ(errorOf([&] { f.host.findFirst("D:\\PELLIWAX.*"); }), console::error::kDeviceUnavailable);
   EXPECT_EQ(errorOf([&] { f.host.findFirst("Q:PELLIWAX.*"); }), console::error::kDeviceUnavailable);
+}
+
+TEST(HostFindFiles, APlainNameFindsAnyFileOfThatNameWildcardsOnlyEightThreeNames) {
+  HostFixture f;
+  f.dir.mkdir("Music");
+  f.dir.mkdir("adir.mod");
+  for (const char* name : {"lantern_waltz.mod", "Long Name.Song.xm", "INTRO.MOD", "Music/Theme.S3M", ".Hidden.mod"}) {
+    f.dir.write(name, "x");
+  }
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"LANTERN_WALTZ.MOD", {"lantern_waltz.mod"}},
+      {"long name.song.xm", {"Long Name.Song.xm"}},
+      {"intro.mod", {"INTRO.MOD"}},
+      {"music\\theme.s3m", {"Theme.S3M"}},
+      {".hidden.mod", {".Hidden.mod"}},
+      {"adir.mod", {}},  // a directory is no file
+      {"lantern_waltz.mo", {}},
+      {"*.mod", {"INTRO.MOD"}},
+      {"lantern_*.mod", {}},
+      {"LANTERN?WALTZ.MOD", {}},
+      {"*.xm", {}},
+  };
+  for (const auto& [pattern, names] : cases) EXPECT_EQ(f.findAll(pattern), names) << pattern;
 }
 
 // ---- Input channel ----
@@ -464,6 +467,52 @@ TEST(HostShell, TheTerminalIsHandedOverOnlyForCommandsOnTheVisiblePage) {
   f.host.shell("exec 3> fds.txt; for n in 0 1 2; do [ /proc/self/fd/$n -ef /dev/null ] && echo $n >&3; done");
   EXPECT_EQ(f.dir.read("fds.txt"), "0\n1\n2\n");
   EXPECT_EQ(f.backend.handOvers, 1);
+}
+
+TEST(HostShell, SilentCommandsKeepTheTerminalAndWriteNowhere) {
+  HostFixture f;
+  const std::string probe =
+      "exec 3> fds.txt; for n in 0 1 2; do [ /proc/self/fd/$n -ef /dev/null ] && echo $n >&3; done";
+  f.host.shellSilently(probe);  // line mode, before the first full-screen drawing
+  EXPECT_EQ(f.dir.read("fds.txt"), "0\n1\n2\n");
+  f.console.clear();  // full screen, on the visible page
+  f.dir.remove("fds.txt");
+  f.host.shellSilently(probe);
+  EXPECT_EQ(f.dir.read("fds.txt"), "0\n1\n2\n");
+  EXPECT_EQ(f.backend.handOvers, 0) << "the terminal stays with the reader";
+}
+
+// Child commands find programs in the reader's own directory when their PATH has none.
+TEST(HostShell, TheCommandDirectoryComesLastInTheChildsPath) {
+  HostFixture f;
+  f.dir.mkdir("first");
+  f.dir.mkdir("beside");
+  f.writeScript("beside/tool", "echo beside > " + f.dir.file("ran") + "\n");
+  f.writeScript("beside/other", "echo beside > " + f.dir.file("ran") + "\n");
+  f.writeScript("first/other", "echo first > " + f.dir.file("ran") + "\n");
+  f.host.addCommandDirectory(f.dir.file("beside"));
+  {
+    ScopedEnv path("PATH", f.dir.file("first") + ":/usr/bin:/bin");
+    f.host.shell("tool");
+    EXPECT_EQ(f.dir.read("ran"), "beside\n");
+    f.host.shell("other");
+    EXPECT_EQ(f.dir.read("ran"), "first\n") << "the user's PATH is searched first";
+    f.host.shell("echo \"$PATH\" > path.txt");
+    EXPECT_EQ(f.dir.read("path.txt"), f.dir.file("first") + ":/usr/bin:/bin:" + f.dir.file("beside") + "\n");
+    ScopedEnv already("PATH", f.dir.file("beside") + ":/bin");
+    f.host.shell("echo \"$PATH\" > path.txt");
+    EXPECT_EQ(f.dir.read("path.txt"), f.dir.file("beside") + ":/bin\n") << "a directory already there is not added";
+  }
+  {
+    ScopedEnv restored("PATH", "");
+    unsetenv("PATH");  // the reader has no PATH: the child gets the system's, then the directory
+    f.dir.remove("ran");
+    f.host.shell("tool; echo \"$PATH\" > path.txt");
+  }
+  EXPECT_EQ(f.dir.read("ran"), "beside\n");
+  const std::string path = f.dir.read("path.txt");
+  EXPECT_NE(path.find("/bin:"), std::string::npos) << path;
+  EXPECT_TRUE(path.ends_with(":" + f.dir.file("beside") + "\n")) << path;
 }
 
 TEST(HostShell, ComspecNamesTheInterpreter) {

@@ -444,7 +444,7 @@ TEST(ViewerKeys, ShellAndMusicKeysComeBackToTheSameView) {
   f.keys({ch('d'), kF2});
   f.then([&] {
     EXPECT_TRUE(f.screen() == before) << support::dump(f.screen());
-    EXPECT_EQ(f.host.commands, (std::vector<std::string>{"COMMAND", "cmodtsr> nul", "cmodtsr  > nul"}));
+    EXPECT_EQ(f.host.commands, (std::vector<std::string>{"COMMAND", "cmodtsr> nul", "cmodtsr '' > nul"}));
   });
   f.keys({kDown});
   f.run();

@@ -1,17 +1,23 @@
 /*
  * The music player's commands and the DOS shell. The player is relied on to return at once,
- * leaving the song playing; no result of any command is examined.
+ * leaving the song playing; no result of any command is examined, and nothing the player or the
+ * shell prints for it reaches the terminal.
  */
 #include "external/external.h"
 
+#include "host/dos_names.h"
+
 namespace external {
 
-std::string playCommand(std::string_view file) { return "cmodtsr " + std::string(file) + " > nul"; }
+// The song's name comes from PXREAD.CFG and reaches the player through /bin/sh: quoted, a name
+// such as R&B.MOD or DON'T.MOD stays one word, is never read as shell syntax, and an empty slot
+// still sends an argument, the empty word, which the player takes for silence.
+std::string playCommand(std::string_view file) { return "cmodtsr " + host::shellWord(file) + " > nul"; }
 
 void playSong(reader::Reader& r, std::string_view file) {
   r.console.pages(1, 0);
-  r.host.shell(std::string(kStopCommand));
-  r.host.shell(playCommand(file));
+  r.host.shellSilently(std::string(kStopCommand));
+  r.host.shellSilently(playCommand(file));
   r.console.pages(0, 0);
 }
 
@@ -26,11 +32,11 @@ bool handleMusicKey(reader::Reader& r, console::KeyCode key) {
 }
 
 void startFirstSong(reader::Reader& r) {
-  if (!r.songs[1].file.empty()) r.host.shell(playCommand(r.songs[1].file));
+  if (!r.songs[1].file.empty()) r.host.shellSilently(playCommand(r.songs[1].file));
 }
 
 void stopFirstSong(reader::Reader& r) {
-  if (!r.songs[1].file.empty()) r.host.shell(std::string(kStopCommand));
+  if (!r.songs[1].file.empty()) r.host.shellSilently(std::string(kStopCommand));
 }
 
 void dosShell(reader::Reader& r) {

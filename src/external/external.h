@@ -14,11 +14,11 @@ namespace external {
 
 inline constexpr std::string_view kStopCommand = "cmodtsr> nul";
 
-// "cmodtsr " + file + " > nul", the file used as it stands.
+// "cmodtsr " + the file as one quoted shell word + " > nul".
 std::string playCommand(std::string_view file);
 
-// Stops the song that plays and starts `file`, with the commands' output on the hidden page so
-// the user's screen stays as it was.
+// Stops the song that plays and starts `file`, drawing on the hidden page meanwhile so the user's
+// screen stays as it was. The player's commands run silently, here and at start-up and exit.
 void playSong(reader::Reader& r, std::string_view file);
 
 // The music keys: F1 to F5 play song slot 1 to 5. True when `key` was one of them.

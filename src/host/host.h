@@ -19,8 +19,14 @@ class Host {
   // "COMMAND" starts an interactive interpreter that returns when the user leaves it. Lines run in
   // full, however long: the POSIX interpreter has no 124-character limit.
   virtual void shell(const std::string& commandLine) = 0;
+  // Runs `commandLine` like shell, but with its standard input, output and error on the null
+  // device and the terminal left to the reader, whatever the screen shows: for the music player,
+  // which nobody is meant to see or hear from, also in line mode and at the exit.
+  virtual void shellSilently(const std::string& commandLine) = 0;
 
-  // Bare name of the first ordinary file matching the DOS `pattern`, or "" when none does.
+  // Bare name of the first ordinary file matching the DOS `pattern`, or "" when none does. A
+  // pattern with "*" or "?" matches 8.3 names only, as the DOS directory holds no others; a plain
+  // name (the test that a file exists) finds the file of that name in any case, 8.3 or not.
   virtual std::string findFirst(const std::string& pattern) = 0;
   // The next match of the last findFirst, or "" after the last.
   virtual std::string findNext() = 0;

@@ -100,20 +100,64 @@ class SpawnSetup {
     duplicate(1, 2);
   }
 
-  // Starts args[0] (looked up in PATH when it has no "/"); the process id, or -1 with the cause
-  // in `cause`.
+  // The child's PATH ends with `directory` (when not empty and not in it already).
+  void appendToPath(const std::string& directory) { pathAddition_ = directory; }
+
+  // Starts args[0] (looked up in the reader's PATH when it has no "/"); the process id, or -1
+  // with the cause in `cause`.
   pid_t start(const std::vector<std::string>& args, int& cause) {
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> variables = environment();
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    cause = posix_spawnp(&pid, argv[0], &actions_, &attributes_, argv.data(), environ);
+    cause = posix_spawnp(&pid, argv[0], &actions_, &attributes_, argv.data(), envp.data());
     return cause == 0 ? pid : -1;
   }
 
  private:
+  // The reader's environment, with the PATH addition.
+  std::vector<std::string> environment() const {
+    std::vector<std::string> variables;
+    const char* path = nullptr;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+      if (std::strncmp(*variable, "PATH=", 5) == 0)
+        path = *variable + 5;
+      else
+        variables.emplace_back(*variable);
+    }
+    if (path == nullptr && pathAddition_.empty()) return variables;
+    // Without a PATH of its own the shell would search the system's default one.
+    std::string value = path != nullptr ? path : systemPath();
+    if (!pathAddition_.empty() && !pathHolds(value, pathAddition_)) value += (value.empty() ? "" : ":") + pathAddition_;
+    variables.push_back("PATH=" + value);
+    return variables;
+  }
+
+  static std::string systemPath() {
+    const std::size_t size = confstr(_CS_PATH, nullptr, 0);
+    if (size == 0) return "/usr/bin:/bin";
+    std::string value(size, '\0');
+    confstr(_CS_PATH, value.data(), size);
+    value.resize(size - 1);
+    return value;
+  }
+
+  static bool pathHolds(std::string_view path, std::string_view directory) {
+    for (;;) {
+      const std::size_t colon = path.find(':');
+      if (path.substr(0, colon) == directory) return true;
+      if (colon == std::string_view::npos) return false;
+      path.remove_prefix(colon + 1);
+    }
+  }
+
   posix_spawn_file_actions_t actions_;
   posix_spawnattr_t attributes_;
+  std::string pathAddition_;
 };
 
 // Waits until child `pid` has ended; its wait status, or -1 if it cannot be waited for. A child
@@ -220,16 +264,22 @@ bool isRegularEntry(const std::string& directory, const dirent& entry) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The bare names of the ordinary files in `directory` that match `pattern`. Dot-files are the
-// hidden files of POSIX and never match.
+bool isPlainName(const std::string& pattern) {
+  return !pattern.empty() && pattern.find_first_of("*?") == std::string::npos;
+}
+
+// The bare names of the ordinary files in `directory` that match `pattern`. A wildcard pattern
+// lists the 8.3 names a DOS directory would hold; dot-files are the hidden files of POSIX and never
+// match one. A plain name matches the file of that name in any case, whatever its form.
 std::vector<std::string> matchingFiles(const std::string& directory, const std::string& pattern) {
   std::vector<std::string> names;
   DIR* dir = opendir(directory.c_str());
   if (dir == nullptr) return names;
+  const bool plain = isPlainName(pattern);
   while (const dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    if (!matchesWildcard(pattern, entry->d_name)) continue;
-    if (isRegularEntry(directory, *entry)) names.emplace_back(entry->d_name);
+    const bool matches = plain ? equalFolded(pattern, entry->d_name)
+                               : entry->d_name[0] != '.' && matchesWildcard(pattern, entry->d_name);
+    if (matches && isRegularEntry(directory, *entry)) names.emplace_back(entry->d_name);
   }
   closedir(dir);
   return names;
@@ -267,6 +317,19 @@ int outputOpenError(int cause) {
 int writeError(int cause) { return (cause == ENOSPC || cause == EDQUOT) ? error::kDiskFull : error::kDeviceIo; }
 
 }  // namespace
+
+std::string programDirectory() {
+  std::string path(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
+  path.resize(static_cast<std::size_t>(length));
+  return parentOf(path);
+}
+
+std::string changeDirectory(const std::string& directory) {
+  if (chdir(directory.c_str()) == 0) return {};
+  return std::strerror(errno);
+}
 
 PosixHost::PosixHost(console::Console& console, std::string baseDirectory)
     : console_(console), baseDirectory_(std::move(baseDirectory)) {}
@@ -313,7 +376,11 @@ std::string PosixHost::resolvePath(const std::string& dosName, const char* opera
 
 // ---- Commands ----
 
-void PosixHost::shell(const std::string& commandLine) {
+void PosixHost::shell(const std::string& commandLine) { runCommand(commandLine, false); }
+
+void PosixHost::shellSilently(const std::string& commandLine) { runCommand(commandLine, true); }
+
+void PosixHost::runCommand(const std::string& commandLine, bool silent) {
   const bool interactive = isInteractive(commandLine);
   const std::string interpreter = interactive ? runnableOr("COMSPEC", runnableOr("SHELL", kDefaultInterpreter))
                                               : runnableOr("COMSPEC", kDefaultInterpreter);
@@ -325,10 +392,11 @@ void PosixHost::shell(const std::string& commandLine) {
 
   SpawnSetup setup;
   // Commands run while the screen shows the other page (the music player) must not disturb it.
-  const bool hidden = console_.activePage() != console_.visiblePage();
-  if (hidden) setup.silence();
+  const bool quiet = silent || console_.activePage() != console_.visiblePage();
+  if (quiet) setup.silence();
   if (!baseDirectory_.empty()) setup.changeDirectory(baseDirectory_);
-  const bool handOver = !hidden && console_.fullScreen();
+  setup.appendToPath(commandDirectory_);
+  const bool handOver = !quiet && console_.fullScreen();
 
   int cause = 0;
   {

@@ -23,6 +23,12 @@
 
 namespace host {
 
+// The directory of the running program (from /proc/self/exe), or "" where it cannot be told.
+std::string programDirectory();
+
+// Makes `directory` the working directory; "" when it is, else the reason it is not.
+std::string changeDirectory(const std::string& directory);
+
 class PosixHost : public Host {
  public:
   explicit PosixHost(console::Console& console, std::string baseDirectory = "");
@@ -31,6 +37,11 @@ class PosixHost : public Host {
   PosixHost& operator=(const PosixHost&) = delete;
 
   void shell(const std::string& commandLine) override;
+  void shellSilently(const std::string& commandLine) override;
+
+  // Child commands find programs in `directory` after those of their PATH: the reader's own
+  // directory, where the music player shim is installed beside it.
+  void addCommandDirectory(std::string directory) { commandDirectory_ = std::move(directory); }
 
   std::string findFirst(const std::string& pattern) override;
   std::string findNext() override;
@@ -58,9 +69,11 @@ class PosixHost : public Host {
   void abandonOutput();
   void openPrinter(bool raw, const std::string& name);
   void openOutputFile(const std::string& name);
+  void runCommand(const std::string& commandLine, bool silent);
 
   console::Console& console_;
   std::string baseDirectory_;
+  std::string commandDirectory_;
 
   std::vector<std::string> matches_;  // the names of the last findFirst, in the order returned
   std::size_t nextMatch_ = 0;

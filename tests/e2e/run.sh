@@ -135,6 +135,81 @@ if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
   fi
 fi
 
+# 2b. The command line: --version and --help print and end with status 0, also without a
+# terminal; an unknown option and a missing directory are refused on standard error with status
+# 2; a directory named on the line is read as if the reader had been started there.
+out=$("$pxread" --version 2> "$work/version.err"); status=$?
+[ "$out" = "Pelliwax Reader v1.40" ] && [ "$status" -eq 0 ] && [ ! -s "$work/version.err" ] \
+  && pass "--version: the title, status 0" || fail "--version: '$out', status $status"
+out=$("$pxread" --help 2> "$work/help.err"); status=$?
+echo "$out" | head -n 1 | grep -q '^Usage: pxread \[DIRECTORY\]$' && [ "$status" -eq 0 ] && [ ! -s "$work/help.err" ] \
+  && pass "--help: the usage on standard output, status 0" || fail "--help: '$out', status $status"
+"$pxread" --bogus > "$work/bogus.out" 2> "$work/bogus.err"; status=$?
+[ "$status" -eq 2 ] && [ ! -s "$work/bogus.out" ] && [ "$(head -n 1 "$work/bogus.err")" = "pxread: unknown option --bogus" ] \
+  && grep -q '^Usage: pxread' "$work/bogus.err" && pass "unknown option: refused on standard error, status 2" \
+  || fail "unknown option: status $status, out '$(cat "$work/bogus.out")', err '$(cat "$work/bogus.err")'"
+"$pxread" "$work/no such dir" > "$work/nodir.out" 2> "$work/nodir.err"; status=$?
+[ "$status" -eq 2 ] && [ ! -s "$work/nodir.out" ] && [ "$(wc -l < "$work/nodir.err")" -eq 1 ] \
+  && grep -q "no such dir" "$work/nodir.err" && pass "missing directory: one line on standard error, status 2" \
+  || fail "missing directory: status $status, err '$(cat "$work/nodir.err")'"
+if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
+  start_shell "$empty"
+  keys "clear; $pxread $coll; echo status=\$?; pwd" Enter
+  if wait_for 'PELLIWAX\.087' 50; then
+    pass "pxread DIR: DIR's issues listed"
+    keys Escape
+    wait_for '^status=0' 30 && screen | grep -qx "$empty" && pass "pxread DIR: status 0, the shell's directory unchanged" \
+      || fail "pxread DIR: after Esc: $(screen)"
+  else
+    fail "pxread DIR: issues not listed: $(screen)"
+  fi
+fi
+
+# 2c. Music: the player's start-up and exit commands print nothing on the terminal, whether the
+# player is there or not, and the player is found beside the reader when PATH has none. The
+# reader is copied so that the directory beside it holds only what each case puts there.
+music="$work/music"
+mkdir -p "$music" "$work/beside" "$work/alone"
+printf 'Pelliwax Issue 87    5 November 1994\r\n=--[A Tune] [Someone]\r\nx\r\n' > "$music/PELLIWAX.087"
+printf 'MUSIC1=R&B.MOD Rhythm\r\n' > "$music/PXREAD.CFG"
+printf 'M.K.' > "$music/R&B.MOD"
+cp "$pxread" "$work/beside/pxread"
+cp "$pxread" "$work/alone/pxread"
+cat > "$work/beside/cmodtsr" <<PLAYER
+#!/bin/sh
+echo "\${1-(none)}" >> "$work/music.log"
+echo player-noise-out
+echo player-noise-err >&2
+PLAYER
+chmod +x "$work/beside/cmodtsr"
+for where in beside alone; do
+  start_shell "$music"
+  : > "$work/music.bytes"
+  : > "$work/music.log"
+  tm pipe-pane -o "cat >> $work/music.bytes"
+  keys "clear; $work/$where/pxread; echo status=\$?" Enter
+  if wait_for 'PELLIWAX\.087' 50; then
+    sleep 0.1; keys F5; sleep 0.3; keys Escape
+    if wait_for '^status=0' 30; then
+      sleep 0.3
+      grep -aqE 'player-noise|not found|cmodtsr' "$work/music.bytes" \
+        && fail "music ($where): the player's or the shell's words reached the terminal: $(screen)" \
+        || pass "music ($where): nothing of the player on the terminal, start-up to exit"
+      # Start-up, F5 (stop, then the silence song "x"), the exit's stop.
+      if [ "$where" = beside ]; then
+        log=$(tr '\n' ' ' < "$work/music.log")
+        [ "$log" = "r&b.mod (none) x (none) " ] && pass "music: the player beside the reader got every command" \
+          || fail "music: the player beside the reader got: '$log'"
+      fi
+    else
+      fail "music ($where): the reader did not end: $(screen)"
+    fi
+  else
+    fail "music ($where): issues not listed: $(screen)"
+  fi
+  tm pipe-pane
+done
+
 # 3. The DOS shell: the reader's screen stays as the backdrop, the shell runs below the hint, and
 # EXIT brings the list back exactly.
 if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then

@@ -30,6 +30,14 @@ class FakeHost : public host::PosixHost {
     if (handOver) console_.takeBack();
   }
 
+  // Records the line in `commands` too, so that a test sees every command in order; a silent one
+  // never has the terminal handed over.
+  void shellSilently(const std::string& commandLine) override {
+    commands.push_back(commandLine);
+    silentCommands.push_back(commandLine);
+    if (onShell) onShell(commandLine);
+  }
+
   void openInput(const std::string& name) override {
     if (onOpenInput) onOpenInput(name);
     PosixHost::openInput(name);
@@ -41,6 +49,7 @@ class FakeHost : public host::PosixHost {
   }
 
   std::vector<std::string> commands;  // every command line, in order
+  std::vector<std::string> silentCommands;          // those run by shellSilently, in order
   std::function<void(const std::string&)> onShell;  // the moment a command "runs"
   std::function<void()> onReadLine;  // called before every line read from the input channel
   // Called before a file is opened on the input channel; may throw to make the open fail.

@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# The music player shim tools/cmodtsr with a fake player on PATH: an "xmp" that records its
+# arguments, prints on both outputs, and sleeps with a helper process of its own, as long as it
+# is let. cmodtsr runs with a PATH that holds only the tools it uses (and, where a case says so,
+# the fake player), so a player installed on this machine never takes part.
+# Usage: cmodtsr_test.sh CMODTSR
+set -u
+cmodtsr=$(realpath "$1")
+work=$(mktemp -d)
+failures=0
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+log=$work/log
+run_dir=$work/run
+songs=$work/songs
+tools=$work/tools
+players=$work/players
+mkdir -p "$log" "$run_dir" "$songs/Music" "$tools" "$players"
+
+for tool in sh id mkdir rmdir sleep tr sed grep rm mv flock setsid; do
+  ln -s "$(command -v "$tool")" "$tools/$tool"
+done
+without_flock=$work/tools-without-flock
+mkdir -p "$without_flock"
+for tool in "$tools"/*; do
+  [ "${tool##*/}" = flock ] || ln -s "$(readlink "$tool")" "$without_flock/${tool##*/}"
+done
+
+# A fake xmp. Asked for its help it lists the sound drivers $1 (of which those in $2 find no
+# device when probed); asked to play it records its arguments and plays until it is stopped.
+fake_xmp() {
+  cat <<PLAYER
+#!/bin/sh
+case " \$* " in
+  *" --help "*)
+    printf 'Usage: xmp [options] [modules]\\n\\nAvailable drivers:\\n'
+    for driver in $1; do printf '    %s (a fake driver)\\n' "\$driver"; done
+    printf '\\nPlayer control options:\\n   -d --driver name       Force output\\n'
+    exit 0 ;;
+  *" --probe-only "*)
+    for driver in $2; do
+      case " \$* " in *" \$driver "*) exit 1 ;; esac
+    done
+    exit 0 ;;
+esac
+printf '%s\\n' "\$@" > "\$LOG/args.\$\$"
+echo "\$\$" >> "\$LOG/started"
+echo "player noise on stdout"
+echo "player noise on stderr" >&2
+sleep 60 &
+echo "\$!" > "\$LOG/helper.\$\$"
+wait
+PLAYER
+}
+fake_xmp "deadaudio fakeout wav null" "deadaudio" > "$players/xmp"
+chmod +x "$players/xmp"
+# One whose only drivers write files or nothing, as on a machine without sound.
+players_without_device=$work/players-without-device
+mkdir -p "$players_without_device"
+fake_xmp "wav aiff file null" "" > "$players_without_device/xmp"
+chmod +x "$players_without_device/xmp"
+
+for name in Music/INTRO.MOD 'R&B.MOD' "DON'T.MOD" lantern_waltz.mod; do
+  printf 'M.K.' > "$songs/$name"
+done
+
+# Whether process $1 runs (a zombie waiting for its reaper does not).
+running() {
+  kill -0 "$1" 2>/dev/null && [ "$(sed -n 's/.*) \(.\).*/\1/p' "/proc/$1/stat" 2>/dev/null)" != Z ]
+}
+# The fake players that run now, one process id a line.
+live_players() {
+  [ -f "$log/started" ] || return 0
+  while read -r pid; do running "$pid" && echo "$pid"; done < "$log/started"
+}
+# Fake players or their helpers that still run.
+live_processes() {
+  live_players
+  for file in "$log"/helper.*; do
+    [ -f "$file" ] && running "$(cat "$file")" && cat "$file"
+  done
+}
+# Waits up to 3 s until no fake player or helper runs.
+all_gone() {
+  for _ in $(seq 1 30); do
+    [ -z "$(live_processes)" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Runs cmodtsr with arguments "${@:2}" in the song directory, PATH $1; its output in out and err.
+cmod() {
+  local path=$1
+  shift
+  (cd "$songs" && env -i PATH="$path" XDG_RUNTIME_DIR="$run_dir" LOG="$log" "$cmodtsr" "$@" \
+    > "$work/out" 2> "$work/err")
+}
+with_player="$players:$tools"
+
+cleanup() {
+  cmod "$with_player"
+  for pid in $(live_processes); do kill -KILL "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# 1. A song starts with the name resolved, in a session of its own, silently, and cmodtsr returns
+# while it plays.
+resolved_cases=(
+  'music\intro.mod|Music/INTRO.MOD'
+  'MUSIC/Intro.Mod|Music/INTRO.MOD'
+  "r&b.mod|R&B.MOD"
+  "don't.mod|DON'T.MOD"
+  'lantern_waltz.mod|lantern_waltz.mod'
+  "C:${songs//\//\\}\\music\\intro.mod|$songs/Music/INTRO.MOD"
+)
+for case in "${resolved_cases[@]}"; do
+  name=${case%%|*}
+  want=${case#*|}
+  rm -f "$log"/*
+  began=$(date +%s%N)
+  cmod "$with_player" "$name"
+  status=$?
+  took_ms=$((($(date +%s%N) - began) / 1000000))
+  pid=$(live_players)
+  if [ "$(echo "$pid" | wc -w)" -ne 1 ]; then
+    fail "'$name': $(echo "$pid" | wc -w) players run, not one"
+    continue
+  fi
+  [ "$(tail -n 1 "$log/args.$pid")" = "$want" ] && pass "'$name' plays $want" \
+    || fail "'$name': the player got $(tr '\n' ' ' < "$log/args.$pid")"
+  grep -qx -- --loop "$log/args.$pid" || fail "'$name': the song does not loop: $(tr '\n' ' ' < "$log/args.$pid")"
+  tr '\n' ' ' < "$log/args.$pid" | grep -q -- "--driver fakeout " \
+    || fail "'$name': not played on the first driver with a device: $(tr '\n' ' ' < "$log/args.$pid")"
+  [ "$status" -eq 0 ] || fail "'$name': status $status"
+  [ "$took_ms" -lt 2000 ] || fail "'$name': cmodtsr took $took_ms ms while the song plays"
+  [ ! -s "$work/out" ] && [ ! -s "$work/err" ] || fail "'$name': printed: $(cat "$work/out" "$work/err")"
+done
+
+# The last song still plays: its session and process group are its own.
+pid=$(live_players)
+if [ -n "$pid" ]; then
+  read -r pgid sid < <(ps -o pgid=,sid= -p "$pid")
+  [ "$pgid" = "$pid" ] && [ "$sid" = "$pid" ] && [ "$sid" != "$(ps -o sid= -p $$ | tr -d ' ')" ] \
+    && pass "the player leads a session and process group of its own" \
+    || fail "the player $pid is in group $pgid, session $sid"
+  tty=$(ps -o tty= -p "$pid" | tr -d ' ')
+  [ "$tty" = "?" ] && pass "the player has no controlling terminal" || fail "the player's terminal: $tty"
+  for fd in 0 1 2; do
+    [ "/proc/$pid/fd/$fd" -ef /dev/null ] || fail "the player's descriptor $fd is not /dev/null"
+  done
+fi
+
+# 2. Stop: without a file, with an empty one, or with a name that is no song file, the player and
+# its helper end and nothing new starts.
+for stopper in '' 'x' 'File not found' 'nothing\here.mod' '-'; do
+  label="'$stopper'"
+  cmod "$with_player" 'r&b.mod'
+  [ "$(live_players | wc -l)" -eq 1 ] || fail "$label: no song played before it"
+  started=$(wc -l < "$log/started")
+  cmod "$with_player" "$stopper"
+  all_gone && pass "$label stops the music" || fail "$label: still running: $(live_processes)"
+  [ "$(wc -l < "$log/started")" -eq "$started" ] || fail "$label started a player"
+  [ ! -s "$work/out" ] && [ ! -s "$work/err" ] || fail "$label printed: $(cat "$work/out" "$work/err")"
+done
+cmod "$with_player" 'r&b.mod'
+cmod "$with_player"
+all_gone && pass "no argument stops the music" || fail "no argument: still running: $(live_processes)"
+
+# 3. Two starts in quick succession, with flock and with the mkdir lock: one player afterwards,
+# and it plays the song of one of the two.
+for variant in "flock|$tools" "mkdir lock|$without_flock"; do
+  label=${variant%%|*}
+  path="$players:${variant#*|}"
+  worst=1
+  for _ in 1 2 3 4 5; do
+    cmod "$path" 'r&b.mod' &
+    cmod "$path" "don't.mod" &
+    wait
+    sleep 0.3  # a second player started late would show up by now
+    count=$(live_players | wc -l)
+    [ "$count" -gt "$worst" ] && worst=$count
+    [ "$count" -eq 0 ] && worst=0 && break
+  done
+  [ "$worst" -eq 1 ] && pass "$label: one player after two quick starts" \
+    || fail "$label: $worst players after two quick starts"
+  pid=$(live_players | head -n 1)
+  [ -n "$pid" ] && grep -qxE "R&B.MOD|DON'T.MOD" "$log/args.$pid" || fail "$label: the player plays neither song"
+  cmod "$path"
+  all_gone || fail "$label: the stop left $(live_processes)"
+done
+
+# 4. Without a player on PATH, or with an xmp that has no sound device (it would write the song
+# into a file instead), nothing plays, nothing is printed, and the status is 0.
+for variant in "no player|$tools" "no sound device|$players_without_device:$tools"; do
+  label=${variant%%|*}
+  rm -f "$log"/*
+  cmod "${variant#*|}" 'music\intro.mod'
+  status=$?
+  sleep 0.3
+  [ "$status" -eq 0 ] && [ ! -f "$log/started" ] && [ ! -s "$work/out" ] && [ ! -s "$work/err" ] \
+    && pass "$label: nothing plays, silent, status 0" \
+    || fail "$label: status $status, started: $(cat "$log/started" 2>/dev/null), printed: $(cat "$work/out" "$work/err")"
+done
+
+[ "$failures" -eq 0 ] && echo "all cmodtsr tests passed"
+exit $((failures > 0))
