@@ -29,7 +29,8 @@ for tool in "$tools"/*; do
 done
 
 # A fake xmp. Asked for its help it lists the sound drivers $1 (of which those in $2 find no
-# device when probed); asked to play it records its arguments and plays until it is stopped.
+# device when probed); asked to play it records its arguments, a moment after it started, and
+# plays until it is stopped.
 fake_xmp() {
   cat <<PLAYER
 #!/bin/sh
@@ -45,12 +46,15 @@ case " \$* " in
     done
     exit 0 ;;
 esac
+sleep 0.2  # a player takes a moment to start; a stop may come meanwhile
 printf '%s\\n' "\$@" > "\$LOG/args.\$\$"
 echo "\$\$" >> "\$LOG/started"
 echo "player noise on stdout"
 echo "player noise on stderr" >&2
 sleep 60 &
 echo "\$!" > "\$LOG/helper.\$\$"
+echo "\$\$ /xmp " >> "\$LOG.all"
+echo "\$! sleep 60" >> "\$LOG.all"
 wait
 PLAYER
 }
@@ -66,21 +70,32 @@ for name in Music/INTRO.MOD 'R&B.MOD' "DON'T.MOD" lantern_waltz.mod; do
   printf 'M.K.' > "$songs/$name"
 done
 
-# Whether process $1 runs (a zombie waiting for its reaper does not).
+# Whether process $1 runs (a zombie waiting for its reaper does not) with a command line that
+# holds $2: a process id written down earlier may have been given to another process since.
 running() {
-  kill -0 "$1" 2>/dev/null && [ "$(sed -n 's/.*) \(.\).*/\1/p' "/proc/$1/stat" 2>/dev/null)" != Z ]
+  kill -0 "$1" 2>/dev/null && [ "$(sed -n 's/.*) \(.\).*/\1/p' "/proc/$1/stat" 2>/dev/null)" != Z ] \
+    && tr '\0' ' ' < "/proc/$1/cmdline" 2>/dev/null | grep -qF -- "$2"
 }
 # The fake players that run now, one process id a line.
 live_players() {
   [ -f "$log/started" ] || return 0
-  while read -r pid; do running "$pid" && echo "$pid"; done < "$log/started"
+  while read -r pid; do running "$pid" "/xmp " && echo "$pid"; done < "$log/started"
 }
 # Fake players or their helpers that still run.
 live_processes() {
   live_players
   for file in "$log"/helper.*; do
-    [ -f "$file" ] && running "$(cat "$file")" && cat "$file"
+    [ -f "$file" ] && running "$(cat "$file")" "sleep 60" && cat "$file"
   done
+}
+# The fake players that run, once one has had time to start (cmodtsr returns when the player's
+# process is on record, which can be a moment before it has become the player).
+started_players() {
+  for _ in $(seq 1 30); do
+    [ -n "$(live_players)" ] && break
+    sleep 0.1
+  done
+  live_players
 }
 # Waits up to 3 s until no fake player or helper runs.
 all_gone() {
@@ -100,9 +115,14 @@ cmod() {
 }
 with_player="$players:$tools"
 
+# Every fake player and helper that ever started is ended, also when cmodtsr left some behind.
 cleanup() {
   cmod "$with_player"
-  for pid in $(live_processes); do kill -KILL "$pid" 2>/dev/null; done
+  if [ -f "$log.all" ]; then
+    while read -r pid command; do
+      running "$pid" "$command" && kill -KILL "$pid" 2>/dev/null
+    done < "$log.all"
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -125,7 +145,7 @@ for case in "${resolved_cases[@]}"; do
   cmod "$with_player" "$name"
   status=$?
   took_ms=$((($(date +%s%N) - began) / 1000000))
-  pid=$(live_players)
+  pid=$(started_players)
   if [ "$(echo "$pid" | wc -w)" -ne 1 ]; then
     fail "'$name': $(echo "$pid" | wc -w) players run, not one"
     continue
@@ -159,7 +179,8 @@ fi
 for stopper in '' 'x' 'File not found' 'nothing\here.mod' '-'; do
   label="'$stopper'"
   cmod "$with_player" 'r&b.mod'
-  [ "$(live_players | wc -l)" -eq 1 ] || fail "$label: no song played before it"
+  before=$(started_players | wc -l)
+  [ "$before" -eq 1 ] || fail "$label: $before songs played before it, not one"
   started=$(wc -l < "$log/started")
   cmod "$with_player" "$stopper"
   all_gone && pass "$label stops the music" || fail "$label: still running: $(live_processes)"
@@ -180,6 +201,7 @@ for variant in "flock|$tools" "mkdir lock|$without_flock"; do
     cmod "$path" 'r&b.mod' &
     cmod "$path" "don't.mod" &
     wait
+    started_players > /dev/null
     sleep 0.3  # a second player started late would show up by now
     count=$(live_players | wc -l)
     [ "$count" -gt "$worst" ] && worst=$count
