@@ -66,7 +66,10 @@ for t in "${targets[@]}"; do
   log=$build/logs/$t.log
   mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
   # shellcheck disable=SC2046
-  if "$program" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 -artifact_prefix="$artifacts/" \
+  # PXREAD_FUZZ_SEED fixes libFuzzer's random seed, so that a short run does the same inputs first
+  # every time (0, the default, takes a new seed each run).
+  if "$program" -max_total_time="$seconds" -seed="${PXREAD_FUZZ_SEED:-0}" -timeout=30 -print_final_stats=1 \
+       -artifact_prefix="$artifacts/" \
        $(options_for "$t") "$corpus" $(seeds_for "$t") > "$log" 2>&1; then
     status=ok
   else
