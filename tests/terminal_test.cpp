@@ -402,16 +402,19 @@ TEST(TerminalMap, PaddingIsRemoved) {
 // A pseudo-terminal of 80 x 25 whose output is collected by a reader thread.
 class Pty {
  public:
-  Pty() {
+  // A test that forks starts collecting after the fork: a child forked while the collecting
+  // thread holds the allocator's lock would wait for it for ever.
+  explicit Pty(bool collectNow = true) {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
-    reader_ = std::thread([this] { collect(); });
+    if (collectNow) startCollecting();
   }
+  void startCollecting() { reader_ = std::thread([this] { collect(); }); }
   ~Pty() {
     stop_ = true;
-    reader_.join();
+    if (reader_.joinable()) reader_.join();
     close(slave_);
     close(master_);
   }
@@ -707,7 +710,7 @@ TEST_F(TerminalOnPty, LeavingPrintsTheRowsAboveTheCursor) {
 // signal.
 TEST(TerminalSignals, TerminationTurnsBracketedPasteOff) {
   setenv("TERM", "xterm-256color", 1);
-  Pty pty;
+  Pty pty(false);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -717,6 +720,7 @@ TEST(TerminalSignals, TerminationTurnsBracketedPasteOff) {
     std::raise(SIGTERM);
     _exit(3);
   }
+  pty.startCollecting();
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
