@@ -281,7 +281,7 @@ const KeyCode kReaderKeys[] = {
     KeyCode::extended(console::scan::kEnd),
     KeyCode::character(console::kEnter),
     KeyCode::character(console::kEsc),
-    KeyCode::extended(59),
+    KeyCode::extended(59),  // F1 to F5
     KeyCode::extended(60),
     KeyCode::extended(61),
     KeyCode::extended(62),
@@ -427,8 +427,7 @@ bool viewerShown(const console::Page& page) {
 }
 
 // What every screen keeps whenever the reader waits for a key.
-void checkReaderStep(const World<support::FakeHost>& w, const std::string& directory) {
-  const Reader& r = w.reader;
+void checkReaderStep(const World<support::FakeHost>& w, const Reader& r, const std::string& directory) {
   checkCursor(w.console, "reader");
   if (!(r.search.searchIssue == 0 || r.search.searchIssue == r.currentIssue))
     broken("reader: searchIssue " + std::to_string(r.search.searchIssue) + " while currentIssue is " +
@@ -679,16 +678,23 @@ void wholeReader(Input input) {
   World<support::FakeHost> w;
   writeCollection(w.dir);
   const std::string directory = realDirectory(w.dir.path());
-  const auto step = [&w, &directory] { checkReaderStep(w, directory); };
+  std::optional<Reader> session;
+  const auto step = [&w, &session, &directory] { checkReaderStep(w, *session, directory); };
   for (std::uint8_t byte : input) {
     w.backend.pushAction(step);
     w.backend.pushKey(readerKey(byte));
   }
   w.backend.pushAction(step);
+  // Esc on the issue list ends the program; the keys left start it again on the same directory
+  // (and whatever the keys saved there), so that no part of an input goes unused.
   try {
-    const int status = driver::run(w.reader);
-    if (status != 0) broken("reader: the exit status is " + std::to_string(status));
-    if (w.console.fullScreen()) broken("reader: the program ended in full-screen mode");
+    do {
+      session.emplace(w.console, w.host);
+      const int status = driver::run(*session);
+      if (status != 0) broken("reader: the exit status is " + std::to_string(status));
+      if (w.console.fullScreen()) broken("reader: the program ended in full-screen mode");
+      if (w.host.inputOpen()) broken("reader: the program ended with an issue file open");
+    } while (w.backend.keysLeft() > 0);
   } catch (const console::ScriptEnded&) {
   }
 }
