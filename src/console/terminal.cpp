@@ -14,6 +14,7 @@
 #include <curses.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
@@ -128,11 +129,20 @@ extern "C" void onCrashSignal(int sig) {
 
 // ncurses' own Ctrl-Z handling gives back the tty modes and the screen on continuing, but not the
 // keypad's application mode, without which the cursor keys arrive as plain Esc sequences.
+// A resize while the reader was stopped went to the shell, not to the reader. Shortly after it
+// continues (when it waits for a key again, inside ncurses' read), an alarm raises SIGWINCH:
+// ncurses then reports the resize from its wait, and the page is drawn for the size it has now.
+extern "C" void onResizeAlarm(int) {
+  if (gRestore.armed && !gRestore.childRunning) raise(SIGWINCH);
+}
+
 extern "C" void onContinueSignal(int) {
   gRestore.continued = 1;
-  // A resize while the reader was stopped went to the shell: ncurses hears of it this way and
-  // reports it as a resize the next time it reads.
-  if (gRestore.armed && !gRestore.childRunning) raise(SIGWINCH);
+  if (gRestore.armed && !gRestore.childRunning) {
+    itimerval shortly{};
+    shortly.it_value.tv_usec = 50000;
+    setitimer(ITIMER_REAL, &shortly, nullptr);
+  }
   if (gRestore.lineModeKeyWait) {
     tcsetattr(gRestore.inputFd, TCSANOW, &gRestore.lineModeRaw);
     return;
@@ -189,6 +199,8 @@ void installSignalHandlersOnce() {
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
     installHandler(sig, onCrashSignal, SA_RESETHAND | SA_NODEFER);
   installHandler(SIGCONT, onContinueSignal, SA_RESTART);
+  // Not restarted: the alarm is to end ncurses' wait for a key, so that it looks at the size.
+  installHandler(SIGALRM, onResizeAlarm, 0);
   std::atexit(restoreAtExit);
 }
 

@@ -674,6 +674,28 @@ if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
   fi
 fi
 
+# 12b. A resize while the reader is stopped with Ctrl-Z is noticed when fg brings it back.
+if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
+  start_shell "$coll"
+  keys "clear; $pxread; echo status=\$?" Enter
+  if wait_for 'PELLIWAX\.087' 50 && wait_bar 3; then
+    keys C-z
+    if wait_for 'Stopped' 30; then
+      tm resize-window -x 79 -y 25
+      keys "clear; fg" Enter
+      wait_for 'Please enlarge the terminal to 80 x 25' 30 && pass "Ctrl-Z: a resize while stopped is noticed after fg" \
+        || fail "Ctrl-Z: no request after fg in a smaller window: $(screen)"
+      tm resize-window -x 80 -y 25
+      wait_for 'PELLIWAX\.087' 30 && wait_bar 3 && pass "Ctrl-Z: repainted when large again" \
+        || fail "Ctrl-Z: not repainted: $(screen)"
+      sleep 0.1; keys Escape
+      wait_for 'Pelliwax Reader v1.40' 30 || fail "Ctrl-Z: the reader did not end: $(screen)"
+    else
+      fail "Ctrl-Z resize: the reader did not stop: $(screen)"
+    fi
+  fi
+fi
+
 # 13. No byte of an issue reaches the terminal as a control: an article full of escape sequences
 # (clear the screen, set the window title, set the clipboard, colours) is shown as glyphs.
 hostile="$work/hostile"
