@@ -78,18 +78,6 @@ void indexFromMemory(benchmark::State& state, const std::vector<std::string>& li
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
-std::vector<std::string> splitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-  }
-  return lines;
-}
-
 void printSummary(const bench::RatioReporter& reporter, const std::vector<IssueFile>& files) {
   std::printf("\nindex time as a ratio to reading the same file through the host (same run):\n");
   for (const IssueFile& file : files) {
@@ -122,7 +110,7 @@ int main(int argc, char** argv) {
     const std::string text = bench::SyntheticIssue(size.seed).make(size.bytes, "Pelliwax Issue 201    1 May 2003");
     dir.write(size.name, text);
     files.push_back(IssueFile{size.label, size.name, text.size()});
-    inMemory.push_back(splitLines(text));
+    inMemory.push_back(bench::splitLines(text));
   }
 
   for (std::size_t k = 0; k < files.size(); ++k) {

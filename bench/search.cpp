@@ -53,18 +53,6 @@ constexpr std::string_view kTyped = "quasar";  // as typed at the prompt
 
 std::string issueName(int number) { return "PELLIWAX." + std::to_string(number); }
 
-std::vector<std::string> splitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-  }
-  return lines;
-}
-
 std::string joinLines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text.append(line).append("\r\n");
@@ -82,7 +70,7 @@ reader::ArticleTable indexOf(const std::vector<std::string>& lines) {
 // Puts the word in front of the title of the issue's last indexed entry. The title stands on the
 // entry's start line, or for a boxed heading on the line before it.
 std::string withMatchInLastEntry(const std::string& text) {
-  std::vector<std::string> lines = splitLines(text);
+  std::vector<std::string> lines = bench::splitLines(text);
   const reader::ArticleTable table = indexOf(lines);
   const reader::ArticleEntry& last = table.entries[table.articleCount];
   for (int n = last.startLine; n >= last.startLine - 1 && n >= 1; --n) {
@@ -218,7 +206,7 @@ struct ViewerBench {
   ViewerBench() {
     reader::fillRatingTable(r.ratings);
     const std::vector<std::string> prose =
-        splitLines(bench::SyntheticIssue(7).make(kArticleLines * 90, "Pelliwax Issue 7    1 May 2003"));
+        bench::splitLines(bench::SyntheticIssue(7).make(kArticleLines * 90, "Pelliwax Issue 7    1 May 2003"));
     int n = 0;
     for (const std::string& line : prose) {
       if (n == kArticleLines - 1) break;
