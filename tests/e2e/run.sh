@@ -10,74 +10,9 @@ sessions=0
 sock=""
 failures=0
 
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() { [ -n "$sock" ] && tm kill-server >/dev/null 2>&1; rm -rf "$work"; }
-trap cleanup EXIT
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
-# Starts a plain shell in a fresh 80x25 session on a server of its own, in directory $1, with
-# TERM $2 (tmux-256color if not given).
-start_shell() {
-  [ -n "$sock" ] && tm kill-server >/dev/null 2>&1
-  sessions=$((sessions + 1))
-  sock="pxe2e-$$-$sessions"
-  tm new-session -d -x 80 -y 25 -c "$1" \
-    "env -i PATH=$PATH HOME=$work TERM=${2:-tmux-256color} LANG=C.UTF-8 PS1='$ ' sh"
-  sleep 0.3
-}
-screen() { tm capture-pane -p; }
-# Waits until the pane shows text matching $1 (a grep -E pattern), at most $2 tenths of a second.
-wait_for() {
-  for _ in $(seq 1 "${2:-50}"); do
-    screen | grep -qE -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-keys() { tm send-keys "$@"; }
-# Whether row $1 shows the bar (a blue background).
-bar_on() { tm capture-pane -p -e | sed -n "${1}p" | grep -q $'\e\\[[0-9;]*44m'; }
-# The background colour (ANSI 40 to 47, 49 default) in effect at the start of each row, one line
-# a row: capture-pane -e emits colours only where they change, also across rows.
-row_backgrounds() {
-  tm capture-pane -p -e | python3 -c '
-import re, sys
-bg = "49"
-for line in sys.stdin.read().split("\n"):
-    start = None
-    for m in re.finditer(r"\x1b\[([0-9;]*)m|[^\x1b]", line):
-        if m.group(0)[0] != "\x1b":
-            break
-        for code in (m.group(1) or "0").split(";"):
-            if code == "0" or code == "49": bg = "49"
-            elif len(code) == 2 and code[0] == "4": bg = code
-    print(bg)
-'
-}
-# Waits until the bar stands on row $1, at most 3 seconds.
-wait_bar() {
-  for _ in $(seq 1 30); do
-    bar_on "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-# Sends keys one by one, 0.1 s apart: a key within the escape delay after an Esc would be read
-# as Alt with that key, on purpose.
-slow_keys() {
-  for k in "$@"; do
-    keys "$k"
-    sleep 0.1
-  done
-}
-# Pastes $1 as a bracketed paste (markers only if the reader asked for them).
-paste() {
-  tm set-buffer -b pxe2e "$1"
-  tm paste-buffer -p -d -b pxe2e
-  sleep 0.1
-}
 # Text that does harm if it is read as typed keys: D starts the DOS shell, Esc ends the reader.
 harmful_paste=$(printf 'd\rexit\r\033')
 
