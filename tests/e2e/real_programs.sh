@@ -77,7 +77,7 @@ scroll_to() {
 }
 # Leaves the viewer, the article list and the reader; true when the shell shows status 0.
 leave_reader() {
-  for _ in 1 2 3; do
+  for _ in 1 2 3 4 5; do
     screen | grep -q '^status=' && break
     sleep 0.2
     keys Escape
@@ -86,10 +86,12 @@ leave_reader() {
   wait_for '^status=0' 30
 }
 # Waits until the pane shows exactly $1 (characters and colours, as capture-pane -e gives them),
-# at most $2 tenths of a second.
+# at most $2 tenths of a second; further arguments are capture-pane options (-E 22: rows 1-23).
 shows() {
-  for _ in $(seq 1 "$2"); do
-    [ "$(tm capture-pane -p -e)" = "$1" ] && return 0
+  local expected=$1 tenths=$2
+  shift 2
+  for _ in $(seq 1 "$tenths"); do
+    [ "$(tm capture-pane -p -e "$@")" = "$expected" ] && return 0
     sleep 0.1
   done
   return 1
@@ -297,10 +299,13 @@ SINK
   if ! wait_port "$port"; then
     fail "mail: the SMTP sink did not start on port $port"
   else
-    mailer="s-nail -S v15-compat -S smtp-auth=none -S mta=smtp://127.0.0.1:$port -S from=reader@localhost -s Pelliwax %address%"
-    coll=$(collection mail "PATH=.\\\\\nMAILCMD=$mailer")
+    # The setup the manual gives: the server in ~/.mailrc, the command as written there. (s-nail
+    # finds the home directory through the user database, not HOME: MAILRC names the file.)
     mkdir -p "$work/mailhome"
-    if start_reader "$coll" "" "HOME=$work/mailhome" && open_article 087 "From the Editor's Bench"; then
+    printf 'set v15-compat mta=smtp://127.0.0.1:%s smtp-auth=none\nset from=reader@localhost\n' "$port" \
+      > "$work/mailhome/.mailrc"
+    coll=$(collection mail 'PATH=.\\\nMAILCMD=s-nail -s "Pelliwax" %address%')
+    if start_reader "$coll" "" "HOME=$work/mailhome" "MAILRC=$work/mailhome/.mailrc" && open_article 087 "From the Editor's Bench"; then
       scroll_to 'Submissions: +marit\.quillon@bench\.example' || fail "mail: the address line not reached: $(screen)"
       before=$(tm capture-pane -p -e)
       keys e
@@ -353,6 +358,14 @@ Browsing No
   Order allow,deny
   Allow all
 </Location>
+# Anyone may set up queues: the scheduler is this run's own and listens on its own socket only.
+DefaultPolicy open
+<Policy open>
+  <Limit All>
+    AuthType None
+    Order deny,allow
+  </Limit>
+</Policy>
 CONF
   cat > "$cups/cups-files.conf" <<CONF
 ServerRoot $cups
@@ -430,6 +443,22 @@ PPD
       else
         fail "print: nothing printed ($(lpstat -W all -o 2>&1 | tail -2); $(tail -3 "$cups/log/error_log" 2>/dev/null)); $(screen | tail -3)"
       fi
+      # With the scheduler gone, lp fails: the error on row 24, a key clears it, the viewer goes on.
+      # (Rows 1 to 23 are compared with their colours; the cleared row 24 by its text, since
+      # its blanks may keep the colour of the earlier prompt.)
+      stop_servers
+      before=$(tm capture-pane -p -e -E 22)
+      keys p
+      wait_for "Print to device" 30 && keys Enter
+      if wait_for '^ ?Error [0-9]+: .*LPT1' 50; then
+        pass "print: without the scheduler lp's failure is the error on row 24: $(screen | grep -E '^ ?Error' | sed 's/^ *//')"
+        keys x
+        shows "$before" 30 -E 22 && [ -z "$(screen | sed -n 24p | tr -d ' ')" ] \
+          && pass "print: a key clears the error and the viewer goes on" \
+          || fail "print: the viewer after the error: $(screen)"
+      else
+        fail "print: no error without the scheduler: $(screen | tail -3)"
+      fi
       leave_reader || fail "print: the reader did not end: $(screen)"
     else
       fail "print: the article not opened: $(screen)"
@@ -480,7 +509,7 @@ else
 fi
 
 if [ "$ran" -eq 0 ]; then
-  echo "every part skipped: none of the programs is installed"
+  echo "no part ran: their programs are missing (or PXE2E_PARTS named none of them)"
   exit 77
 fi
 echo "$failures failure(s)"
