@@ -148,9 +148,7 @@ done
 # 3. The DOS shell: the reader's screen stays as the backdrop, the shell runs below the hint, and
 # EXIT brings the list back exactly.
 if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
-  start_shell "$coll"
-  keys "clear; $pxread; echo status=\$?" Enter
-  if wait_for 'PELLIWAX\.' 50; then
+  if start_reader "$coll"; then
     keys Down
     wait_bar 5 || fail "shell: bar did not move before the shell"
     before=$(tm capture-pane -p -e)
@@ -180,9 +178,7 @@ if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
 
   # A terminal smaller than 80 x 25 shows the request to enlarge it; growing it back repaints the
   # screen from the model, and keys typed meanwhile are not taken.
-  start_shell "$coll"
-  keys "clear; $pxread; echo status=\$?" Enter
-  if wait_for 'PELLIWAX\.' 50; then
+  if start_reader "$coll"; then
     tm resize-window -x 70 -y 20
     wait_for 'Please enlarge the terminal to 80 x 25' 30 && pass "resize: request shown when too small" \
       || fail "resize: no request: $(screen)"
@@ -203,9 +199,7 @@ if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
   fi
 
   # 4. SIGTERM while full screen: the terminal is given back sane.
-  start_shell "$coll"
-  keys "clear; $pxread; echo status=\$?" Enter
-  if wait_for 'PELLIWAX\.' 50; then
+  if start_reader "$coll"; then
     shellpid=$(tm display-message -p '#{pane_pid}')
     readerpid=$(pgrep -P "$shellpid" | head -n 1)
     kill -TERM "$readerpid"
@@ -284,9 +278,7 @@ fi
 # 8. The viewer: a sample article opened, paged, marked and left with Esc; the Introduction
 # opened and left. Keys are spaced out: a key within the escape delay after Esc is an Alt key.
 if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
-  start_shell "$coll"
-  keys "clear; $pxread; echo status=\$?" Enter
-  if wait_for 'PELLIWAX\.087' 50; then
+  if start_reader "$coll" && wait_for 'PELLIWAX\.087' 50; then
     keys Down; sleep 0.1; keys Enter
     if wait_for 'Pelliwax Issue 87' 30; then
       row=$(screen | grep -n 'The Quernstone 386 Kit' | head -n 1 | cut -d: -f1)
@@ -376,9 +368,7 @@ exit 1
 FETCH
   chmod +x "$cmds/fetch.sh"
   printf 'PATH=.\\\r\nFTPCMD=./fetch.sh %%file%%\r\nFTPTRIES=2\r\n' > "$cmds/PXREAD.CFG"
-  start_shell "$cmds"
-  keys "clear; $pxread; echo status=\$?" Enter
-  if wait_for 'PELLIWAX\.092' 50; then
+  if start_reader "$cmds" && wait_for 'PELLIWAX\.092' 50; then
     # The search: an author of issue 92, typed in lower case.
     keys s; sleep 0.1; keys "tamsin" Enter
     if wait_for 'Pelliwax Issue 92' 50 && wait_bar 4; then
@@ -450,9 +440,7 @@ fi
 # key or nothing, and none ends the reader or is typed into the shell after it.
 if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
   for term in screen-256color xterm-256color; do
-    start_shell "$coll" "$term"
-    keys "clear; $pxread; echo status=\$?" Enter
-    if ! wait_for 'PELLIWAX\.' 50 || ! wait_bar 3; then
+    if ! start_reader "$coll" "$term" || ! wait_bar 3; then
       fail "$term: issue list not shown: $(screen)"
       continue
     fi
@@ -496,9 +484,7 @@ if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
 
   # Ctrl-Z gives the shell a terminal without paste markers; fg brings the reader back with
   # bracketed paste on again. (sh goes on with the rest of the command line when a job stops.)
-  start_shell "$coll"
-  keys "clear; $pxread; echo status=\$?" Enter
-  if wait_for 'PELLIWAX\.' 50; then
+  if start_reader "$coll"; then
     keys C-z
     if wait_for 'Stopped' 30; then
       paste 'echo pasted-$((6*7))'
@@ -526,9 +512,7 @@ fi
 # 11b. Two Escs typed together (as while the scroll-out runs) are two Esc keys: the article's
 # scroll-out, then its article list, leaves for the issue list.
 if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
-  start_shell "$coll"
-  keys "clear; $pxread; echo status=\$?" Enter
-  if wait_for 'PELLIWAX\.087' 50 && wait_bar 3; then
+  if start_reader "$coll" && wait_for 'PELLIWAX\.087' 50 && wait_bar 3; then
     slow_keys Down Enter
     wait_for 'Pelliwax Issue 87' 30 && slow_keys Down Enter
     if wait_for 'Line 1 of' 30; then
@@ -547,9 +531,7 @@ fi
 # alternate screen is noticed when the reader takes the terminal back, and SIGTERM while the
 # shell runs ends both cleanly.
 if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
-  start_shell "$coll"
-  keys "clear; $pxread; echo status=\$?" Enter
-  if wait_for 'PELLIWAX\.087' 50 && wait_bar 3; then
+  if start_reader "$coll" && wait_for 'PELLIWAX\.087' 50 && wait_bar 3; then
     keys d "echo typed-ahead" Enter
     if wait_for '^Type EXIT to return to Pelliwax Reader\.' 30; then
       sleep 0.5
@@ -611,9 +593,7 @@ fi
 
 # 12b. A resize while the reader is stopped with Ctrl-Z is noticed when fg brings it back.
 if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
-  start_shell "$coll"
-  keys "clear; $pxread; echo status=\$?" Enter
-  if wait_for 'PELLIWAX\.087' 50 && wait_bar 3; then
+  if start_reader "$coll" && wait_for 'PELLIWAX\.087' 50 && wait_bar 3; then
     keys C-z
     if wait_for 'Stopped' 30; then
       tm resize-window -x 79 -y 25
