@@ -29,6 +29,8 @@ stop_servers() {
   servers=()
 }
 trap 'stop_servers; cleanup' EXIT
+# Ended from outside (CTest's timeout, Ctrl-C): the servers are stopped all the same.
+trap 'exit 1' TERM INT HUP
 
 skip() { echo "skip: $*"; }
 # Whether part $1 is to run: all of them, or those that PXE2E_PARTS lists (words, as "ftp mail").
@@ -36,8 +38,8 @@ want() { [ -z "${PXE2E_PARTS-}" ] || [[ " $PXE2E_PARTS " == *" $1 "* ]]; }
 # Starts a part of the run: counted, so that a run in which every part is skipped says so.
 begin() { ran=$((ran + 1)); echo "-- $*"; }
 
-# A collection of its own for each part: the sample issues, songs and configuration, with $1
-# (PXREAD.CFG lines, "\n" between them) added to the sample configuration.
+# A collection of its own for part $1 in $work/$1: the sample issues and songs, with a PXREAD.CFG
+# of the lines $2 ("\n" between them), written with DOS line ends.
 collection() {
   local dir="$work/$1"
   mkdir -p "$dir"
