@@ -38,20 +38,21 @@
 #include "ratio_reporter.h"
 #include "reader/reader.h"
 #include "support/temp_dir.h"
+#include "collection.h"
 #include "synthetic_issue.h"
 #include "viewer/viewer.h"
 
 namespace {
 
-constexpr int kFirstIssue = 101;
-constexpr int kLastIssue = 198;
-constexpr int kIssues = kLastIssue - kFirstIssue + 1;
+using bench::issueName;
+using bench::kFirstIssue;
+using bench::kIssues;
+using bench::kLastIssue;
+
 constexpr std::size_t kIssueBytes = 300'000;
 constexpr int kRepetitions = 5;
 constexpr std::string_view kWord = "Quasar";   // as it stands in the file, for grep
 constexpr std::string_view kTyped = "quasar";  // as typed at the prompt
-
-std::string issueName(int number) { return "PELLIWAX." + std::to_string(number); }
 
 std::string joinLines(const std::vector<std::string>& lines) {
   std::string text;
@@ -111,14 +112,9 @@ struct Bench {
 void readAll(benchmark::State& state, const std::string& directory) {
   Bench b(directory);
   host::Host& host = b.host;  // through the interface, as the search reads
-  std::string line;
   std::size_t lines = 0;
   for (auto _ : state) {
-    for (int n = kFirstIssue; n <= kLastIssue; ++n) {
-      host.openInput(issueName(n));
-      while (host.readLine(line)) ++lines;
-      host.closeInput();
-    }
+    lines += bench::readCollection(host);
     benchmark::DoNotOptimize(lines);
   }
   state.counters["issues"] = kIssues;

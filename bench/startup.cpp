@@ -17,16 +17,17 @@
 #include "host/posix_host.h"
 #include "ratio_reporter.h"
 #include "support/temp_dir.h"
+#include "collection.h"
 #include "synthetic_issue.h"
 
 namespace {
 
-constexpr int kFirstIssue = 101;
-constexpr int kLastIssue = 198;
+using bench::issueName;
+using bench::kFirstIssue;
+using bench::kLastIssue;
+
 constexpr std::size_t kIssueBytes = 300'000;
 constexpr int kFixedEntries = 2;  // the Introduction and the entry after it
-
-std::string issueName(int number) { return "PELLIWAX." + std::to_string(number); }
 
 void writeIssues(const support::TempDir& dir) {
   for (int n = kFirstIssue; n <= kLastIssue; ++n) {
@@ -59,19 +60,14 @@ void readAll(benchmark::State& state, const std::string& directory) {
   console::Console console(backend);
   host::PosixHost posixHost(console, directory);
   host::Host& host = posixHost;  // through the interface, as discovery reads
-  std::string line;
   std::size_t lines = 0;
   const std::uint64_t before = posixHost.bytesRead();
   for (auto _ : state) {
-    for (int n = kFirstIssue; n <= kLastIssue; ++n) {
-      host.openInput(issueName(n));
-      while (host.readLine(line)) ++lines;
-      host.closeInput();
-    }
+    lines += bench::readCollection(host);
     benchmark::DoNotOptimize(lines);
   }
   const double bytes = static_cast<double>(posixHost.bytesRead() - before) / static_cast<double>(state.iterations());
-  state.counters["issues"] = kLastIssue - kFirstIssue + 1;
+  state.counters["issues"] = bench::kIssues;
   state.counters["bytes_per_run"] = bytes;
 }
 
@@ -81,7 +77,7 @@ void printSummary(const bench::RatioReporter& reporter) {
   const double readBytes = reporter.counter("read_all_whole", "bytes_per_run");
   const double discoverBytes = reporter.counter("discover", "bytes_per_run");
   std::printf("\ndiscovery of %d issues against reading them all whole through the host (same run):\n",
-              kLastIssue - kFirstIssue + 1);
+              bench::kIssues);
   std::printf("  time   discover %9.1f us  read whole %9.1f us  ratio discover/read %.3f\n", discoverTime * 1e6,
               readTime * 1e6, discoverTime / readTime);
   std::printf("  bytes  discover %9.0f     read whole %9.0f     ratio discover/read %.3f\n", discoverBytes, readBytes,
