@@ -83,3 +83,27 @@ paste() {
   tm paste-buffer -p -d -b pxe2e
   sleep 0.1
 }
+# Moves the bar down to the first row matching $1 (a grep -E pattern) and presses Enter; that
+# row's number is left in entered_row (the bar is back on it when the entry is left).
+enter_on() {
+  entered_row=$(screen | grep -n -m 1 -E -- "$1" | cut -d: -f1)
+  [ -n "$entered_row" ] || return 1
+  for _ in $(seq 1 12); do
+    bar_on "$entered_row" && break
+    keys Down
+    sleep 0.1
+  done
+  bar_on "$entered_row" || return 1
+  keys Enter
+}
+# Waits until the pane shows exactly $1 (characters and colours, as capture-pane -e gives them),
+# at most $2 tenths of a second; further arguments are capture-pane options (-E 22: rows 1-23).
+shows() {
+  local expected=$1 tenths=$2
+  shift 2
+  for _ in $(seq 1 "$tenths"); do
+    [ "$(tm capture-pane -p -e "$@")" = "$expected" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}

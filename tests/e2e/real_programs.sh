@@ -48,19 +48,6 @@ collection() {
   echo "$dir"
 }
 
-# Moves the bar down to the first row matching $1 (a grep -E pattern) and presses Enter.
-enter_on() {
-  local row
-  row=$(screen | grep -n -m 1 -E -- "$1" | cut -d: -f1)
-  [ -n "$row" ] || return 1
-  for _ in $(seq 1 12); do
-    bar_on "$row" && break
-    keys Down
-    sleep 0.1
-  done
-  bar_on "$row" || return 1
-  keys Enter
-}
 # From the issue list, opens issue $1 (three digits) and then its article titled $2; true once the
 # viewer shows the article's first line.
 open_article() {
@@ -86,17 +73,6 @@ leave_reader() {
     sleep 0.3
   done
   wait_for '^status=0' 30
-}
-# Waits until the pane shows exactly $1 (characters and colours, as capture-pane -e gives them),
-# at most $2 tenths of a second; further arguments are capture-pane options (-E 22: rows 1-23).
-shows() {
-  local expected=$1 tenths=$2
-  shift 2
-  for _ in $(seq 1 "$tenths"); do
-    [ "$(tm capture-pane -p -e "$@")" = "$expected" ] && return 0
-    sleep 0.1
-  done
-  return 1
 }
 # A TCP port on 127.0.0.1 that nothing listens on just now.
 free_port() {

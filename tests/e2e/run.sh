@@ -281,9 +281,7 @@ if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
   if start_reader "$coll" && wait_for 'PELLIWAX\.087' 50; then
     keys Down; sleep 0.1; keys Enter
     if wait_for 'Pelliwax Issue 87' 30; then
-      row=$(screen | grep -n 'The Quernstone 386 Kit' | head -n 1 | cut -d: -f1)
-      for _ in 1 2 3; do bar_on "$row" && break; keys Down; sleep 0.1; done
-      keys Enter
+      enter_on 'The Quernstone 386 Kit'
       if wait_for 'Line 1 of 25' 30; then
         screen | sed -n 1p | grep -q ' The Quernstone 386 Kit ' && pass "viewer: title on row 1" \
           || fail "viewer: title row: $(screen | sed -n 1p)"
@@ -298,7 +296,7 @@ if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
           || fail "viewer: marked rows' backgrounds: $marked"
         sleep 0.1
         keys Escape
-        if wait_for 'Pelliwax Issue 87' 30 && wait_bar "$row"; then
+        if wait_for 'Pelliwax Issue 87' 30 && wait_bar "$entered_row"; then
           pass "viewer: Esc back to the article list, bar on the article"
         else
           fail "viewer: Esc: $(screen)"
@@ -403,9 +401,7 @@ FETCH
     for _ in 1 2 3 4; do bar_on 6 && break; keys Up; sleep 0.1; done
     keys Enter
     if wait_for 'Pelliwax Issue 88' 30; then
-      row=$(screen | grep -n 'Files Arriving This Month' | head -n 1 | cut -d: -f1)
-      for _ in 1 2 3 4 5 6; do bar_on "$row" && break; keys Down; sleep 0.1; done
-      keys Enter
+      enter_on 'Files Arriving This Month'
       if wait_for 'Files Arriving This Month' 30 && wait_for 'Line 1 of' 30; then
         before=$(tm capture-pane -p -e)
         sleep 0.1; keys g
