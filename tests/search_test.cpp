@@ -295,7 +295,7 @@ TEST(Search, OpeningThePromptClearsTheFindHighlightButKeepsTheTerm) {
   EXPECT_EQ(f.reader.viewer.find.findTerm, "BODY");
 }
 
-TEST(Search, AnIssueFileThatVanishedEndsTheSearchWithTheBarOnIt) {
+TEST(Search, AnIssueFileThatVanishedIsPassedOverAndEverySearchGoesOn) {
   Flow f;
   writeCollection(f.dir);
   SearchedFiles searched(f);
@@ -304,28 +304,67 @@ TEST(Search, AnIssueFileThatVanishedEndsTheSearchWithTheBarOnIt) {
   f.then([&] { f.dir.remove("PELLIWAX.088"); });
   f.keys({kEnter});
   f.then([&] {
-    EXPECT_EQ(f.row(24), " Error 53: File not found: .\\PELLIWAX.088 (press a key)");
-    EXPECT_EQ(f.attrAt(24, 2), 0x0c);
-    EXPECT_EQ(f.row(3), " Now searching PELLIWAX.088");
+    EXPECT_EQ(f.row(24), "") << "no error: the search went on";
+    EXPECT_EQ(f.reader.currentIssue, 5);
+    EXPECT_EQ(f.reader.currentArticle, 2);
+    EXPECT_EQ(barRow(f), 4) << "the bar on Baud Rates of issue 89";
+    EXPECT_EQ(f.reader.search.searchIssue, 0);
+    EXPECT_EQ(f.reader.search.nextArticle, 1);
+    EXPECT_EQ(searched.take(), (std::vector<std::string>{"087", "089"}));
+  });
+  // A new search from the article list passes over the same file again and reaches issue 90.
+  for (KeyCode k : search("club")) f.backend.pushKey(k);
+  f.then([&] {
+    EXPECT_EQ(f.row(24), "");
+    EXPECT_EQ(f.reader.currentIssue, 6);
+    EXPECT_EQ(f.reader.currentArticle, 2);
+    EXPECT_EQ(searched.take(), (std::vector<std::string>{"087", "089", "090"}));
+  });
+  f.run();
+}
+
+TEST(Search, VanishedFilesAtTheEndStillEndTheSearchWithItsMessage) {
+  Flow f;
+  writeCollection(f.dir);
+  SearchedFiles searched(f);
+  f.keys({ch('S')});
+  f.type("nobody at all");
+  f.then([&] {
+    f.dir.remove("PELLIWAX.090");
+    f.dir.remove("PELLIWAX.091");
+  });
+  f.keys({kEnter});
+  f.then([&] {
+    EXPECT_EQ(f.row(5), " " + kNoMatch);
+    EXPECT_EQ(f.row(6), " " + kPressAKey);
+    EXPECT_EQ(f.row(24), "");
+    EXPECT_FALSE(f.host.inputOpen());
+    EXPECT_EQ(searched.take(), (std::vector<std::string>{"087", "088", "089"}));
+  });
+  f.keys({ch('x')});
+  f.then([&] {
+    EXPECT_EQ(barRow(f), 3) << "the bar on the Introduction";
     EXPECT_EQ(f.reader.search.searchIssue, 0);
     EXPECT_EQ(f.reader.search.nextArticle, 0);
-    EXPECT_FALSE(f.host.inputOpen());
-    EXPECT_EQ(searched.take(), std::vector<std::string>{"087"});
+  });
+  f.run();
+}
+
+TEST(Search, AnIssueThatVanishedStillGivesItsErrorWhenOpenedFromTheList) {
+  Flow f;
+  writeCollection(f.dir);
+  f.then([&] { f.dir.remove("PELLIWAX.088"); });
+  f.keys({kDown, kDown, kEnter});
+  f.then([&] {
+    EXPECT_EQ(f.row(24), " Error 53: File not found: .\\PELLIWAX.088 (press a key)");
+    EXPECT_EQ(f.attrAt(24, 2), 0x0c);
   });
   f.keys({ch('x')});
   f.then([&] {
     EXPECT_EQ(f.row(24), "");
-    EXPECT_NE(f.row(1).find(" " + kListTitle + " "), std::string::npos);
     EXPECT_EQ(barRow(f), 6) << "the bar on the entry that vanished";
-    EXPECT_EQ(f.reader.currentIssue, 4);
   });
-  f.keys({ch('a')});  // the search has ended: nothing to continue
   f.run();
-  EXPECT_TRUE(searched.take().empty());
-  EXPECT_EQ(f.row(24), "");
-  EXPECT_EQ(barRow(f), 6);
-  EXPECT_EQ(f.reader.search.searchIssue, 0);
-  EXPECT_EQ(f.reader.search.nextArticle, 0);
 }
 
 }  // namespace

@@ -58,9 +58,12 @@ bool searchStep(reader::Reader& r, reader::Next& next);
 // After indexing during a search: the first entry from nextArticle on whose title or author holds
 // the term opens the article list; otherwise the search goes on with the next entry.
 reader::Next matchStep(reader::Reader& r);
+// The search goes on with the next issue entry, from its first article.
+reader::Next searchNextIssue(reader::Reader& r);
 
 // The way into an issue entry: the Introduction for entry 1, otherwise the issue's index and its
-// article list. A file that cannot be read is reported on row 24 and the issue list comes back.
+// article list. A file that cannot be read is reported on row 24 and the issue list comes back;
+// while a search runs it is passed over instead.
 reader::Next openIssueEntry(reader::Reader& r);
 
 }  // namespace issue

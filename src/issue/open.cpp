@@ -4,7 +4,9 @@
  * end the program: the error is shown on row 24 with its number, its text and the file name, a
  * key clears it, and the issue list comes back.
  *
- * While a search runs, the search steps come first and the match step follows the index.
+ * While a search runs, the search steps come first and the match step follows the index. An issue
+ * that cannot be read during a search is passed over, as discovery passes over such files, and the
+ * search goes on with the next issue: one vanished file must not stop every later search.
  */
 #include "console/fatal.h"
 #include "reader/frame.h"
@@ -22,9 +24,8 @@ reader::Next openIssueEntry(reader::Reader& r) {
   try {
     indexIssue(r, r.currentIssue);
   } catch (const console::FatalError& e) {
-    // A search that runs ends here, with the issue that failed under the bar.
-    if (r.search.searchIssue > 0) r.search = reader::SearchState{r.search.searchTerm, 0, 0};
     r.host.closeInput();
+    if (r.search.searchIssue > 0) return searchNextIssue(r);
     reader::showPromptRowError(r.console, e.number(), r.catalogue.entries[r.currentIssue].path);
     return reader::Next::IssueSelect;
   }

@@ -95,6 +95,10 @@ Next matchStep(Reader& r) {
     r.search.searchIssue = 0;
     return Next::ArticleSelect;
   }
+  return searchNextIssue(r);
+}
+
+Next searchNextIssue(Reader& r) {
   ++r.search.searchIssue;
   ++r.currentIssue;
   r.search.nextArticle = 1;
