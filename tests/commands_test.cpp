@@ -311,7 +311,8 @@ TEST(Prompts, RefusedEntryKeepsTheScreenAndIsReadAgain) {
   };
   const Case cases[] = {
       {'F', "Find: ", "needle", [](Flow& f, const FakeSpooler&) { EXPECT_EQ(f.reader.viewer.find.matchLine, 5); }},
-      {'W', "Save to file: ", "OUT.TXT", [](Flow& f, const FakeSpooler&) { EXPECT_TRUE(std::filesystem::exists(f.dir.file("OUT.TXT"))); }},
+      {'W', "Save to file: ", "OUT.TXT",
+       [](Flow& f, const FakeSpooler&) { EXPECT_TRUE(std::filesystem::exists(f.dir.file("OUT.TXT"))); }},
       {'S', "Search: ", "someone",
        [](Flow& f, const FakeSpooler&) {
          EXPECT_EQ(f.reader.search.searchTerm, "SOMEONE");

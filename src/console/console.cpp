@@ -230,15 +230,15 @@ KeyCode Console::redoFromStart(int row, int column, const std::array<Cell, kColu
 }
 
 std::string Console::lineInput() {
-  const int row = row_;
-  const int column = this->column();
+  const int entryRow = row_;
+  const int entryColumn = column();
   std::array<Cell, kColumns> saved{};
-  for (int c = 1; c <= kColumns; ++c) saved[static_cast<std::size_t>(c - 1)] = pageRef(active_).at(row, c);
+  for (int c = 1; c <= kColumns; ++c) saved[static_cast<std::size_t>(c - 1)] = pageRef(active_).at(entryRow, c);
   std::optional<KeyCode> first;
   for (;;) {
     std::optional<std::string> item = parseInputItem(readRawLine(first));
     if (item) return *item;
-    first = redoFromStart(row, column, saved);
+    first = redoFromStart(entryRow, entryColumn, saved);
   }
 }
 
