@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "host/dos_names.h"
@@ -294,6 +295,54 @@ TEST(Print, PromptTextAndAnUnavailableDevice) {
   f.run();
   EXPECT_EQ(spooler.data(), "");
   EXPECT_EQ(f.row(3), "x");
+}
+
+// ---- refused entries at the prompts
+
+// An entry with a comma outside quotes is refused at every prompt of the viewer: "Redo from start"
+// stands after the label while the rest of the screen, the frame included, stays as it was, and
+// the entry typed next is the one the command takes.
+TEST(Prompts, RefusedEntryKeepsTheScreenAndIsReadAgain) {
+  struct Case {
+    char key;
+    const char* label;
+    const char* entry;
+    std::function<void(Flow&, const FakeSpooler&)> check;
+  };
+  const Case cases[] = {
+      {'F', "Find: ", "needle", [](Flow& f, const FakeSpooler&) { EXPECT_EQ(f.reader.viewer.find.matchLine, 5); }},
+      {'W', "Save to file: ", "OUT.TXT",
+       [](Flow& f, const FakeSpooler&) { EXPECT_TRUE(std::filesystem::exists(f.dir.file("OUT.TXT"))); }},
+      {'S', "Search: ", "someone",
+       [](Flow& f, const FakeSpooler&) {
+         EXPECT_EQ(f.reader.search.searchTerm, "SOMEONE");
+         EXPECT_EQ(f.reader.currentArticle, 2);
+       }},
+      {'P', "Print to device (default is 'LPT1:', 'N' to cancel): ", "lpt1",
+       [](Flow&, const FakeSpooler& spooler) { EXPECT_EQ(spooler.args(), "-o raw\n"); }},
+  };
+  for (const Case& tc : cases) {
+    Flow f;
+    FakeSpooler spooler(f.dir);
+    openFirstArticle(f, issueWith("=--[A] [B]", withLineAt(30, 5, "a needle")));
+    console::Page before{};
+    f.then([&] { before = f.screen(); });
+    f.keys({ch(tc.key)});
+    f.type("a,b");
+    f.keys({kEnter});
+    f.then([&] {
+      EXPECT_EQ(f.row(24), std::string(" ") + tc.label + "Redo from start") << tc.key;
+      for (int r = 1; r <= 25; ++r) {
+        if (r == 24) continue;
+        EXPECT_EQ(support::trimmedRow(f.screen(), r), support::trimmedRow(before, r)) << tc.key << ", row " << r;
+        EXPECT_EQ(f.runs(r), support::attributeRuns(before, r)) << tc.key << ", row " << r;
+      }
+    });
+    f.type(tc.entry);
+    f.keys({kEnter});
+    f.run();
+    tc.check(f, spooler);
+  }
 }
 
 // ---- FTP and e-mail

@@ -177,6 +177,16 @@ TEST(ConsoleFatal, TheReportStartsOnALineOfItsOwnWithItsReason) {
   }
 }
 
+// Counts the key waits during which the screen shows "Redo from start": one for each refusal.
+struct RedoCountingBackend : HeadlessBackend {
+  using HeadlessBackend::HeadlessBackend;
+  int redosShown = 0;
+  console::KeyCode waitKey(const console::Page& page) override {
+    if (support::dump(page).find("Redo from start") != std::string::npos) ++redosShown;
+    return HeadlessBackend::waitKey(page);
+  }
+};
+
 struct LineInputCase {
   const char* name;
   std::vector<console::KeyCode> keys;
@@ -213,20 +223,17 @@ TEST(ConsoleLineInput, ItemRules) {
       {"quote without its end runs to the end", line("\"open"), "open", 0},
       {"comma refused, then read again", join(line("a,b"), line("ok")), "ok", 1},
       {"text after a quoted item refused", join(line("\"a\" b"), line("x")), "x", 1},
+      {"refused twice", join(join(line("a,b"), line("c,d")), line("ok")), "ok", 2},
+      {"Enter at the message is an empty entry", join(line("a,b"), line("")), "", 1},
       {"backspace takes back a character", backspaced, "abc", 0},
   };
   for (const LineInputCase& tc : cases) {
-    HeadlessBackend backend(tc.keys);
+    RedoCountingBackend backend(tc.keys);
     Console c(backend);
     c.clear();
     c.locate(10, 2);
     EXPECT_EQ(c.lineInput(), tc.item) << tc.name;
-    std::string screen = support::dump(c.page(0));
-    std::size_t redos = 0;
-    for (std::size_t at = screen.find("Redo from start"); at != std::string::npos;
-         at = screen.find("Redo from start", at + 1))
-      ++redos;
-    EXPECT_EQ(redos, static_cast<std::size_t>(tc.redos)) << tc.name << "\n" << screen;
+    EXPECT_EQ(backend.redosShown, tc.redos) << tc.name;
     EXPECT_EQ(backend.keysLeft(), 0u) << tc.name;
   }
 }
@@ -250,19 +257,60 @@ TEST(ConsoleLineInput, EchoesAtTheCursorAndStaysOnTheRow) {
   EXPECT_EQ(c.column(), 4) << "no line end follows";
 }
 
-TEST(ConsoleLineInput, RedoFromStartOnThePromptRowScrollsLikeThePc) {
-  HeadlessBackend backend;
-  backend.type("x,y");
-  backend.pushKey(support::key::kEnter);
-  backend.type("fine");
-  backend.pushKey(support::key::kEnter);
-  Console c(backend);
-  c.clear();
-  c.locate(24, 2);
-  EXPECT_EQ(c.lineInput(), "fine");
-  EXPECT_EQ(trimmedRow(c.page(0), 23), " x,y");
-  EXPECT_EQ(trimmedRow(c.page(0), 24), "Redo from start");
-  EXPECT_EQ(trimmedRow(c.page(0), 25), "fine");
+// A prompt on row 24 between full rows 23 and 25: the refused entry gives way to the message
+// after the label, in the entry's colours, and the next key starts the entry again in its place.
+// Near the right edge the message is cut at column 80 and nothing scrolls.
+TEST(ConsoleLineInput, RedoFromStartStaysInTheEntrysPlace) {
+  struct Case {
+    const char* name;
+    std::string label;
+    std::string shown;  // row 24 while the message stands
+  };
+  const Case cases[] = {
+      {"short label", "Find: ", " Find: Redo from start"},
+      {"label up to column 74", std::string(66, '.') + "Label: ", " " + std::string(66, '.') + "Label: Redo f"},
+  };
+  for (const Case& tc : cases) {
+    HeadlessBackend backend;
+    Console c(backend);
+    c.clear();
+    c.colour(1, 0);
+    for (int r : {23, 25}) {
+      c.locate(r, 1);
+      c.print(std::string(80, '\xc4'));
+    }
+    c.locate(24, 2);
+    c.colour(7);
+    c.print(tc.label);
+    c.colour(10);
+    const console::Page before = c.page(0);
+    const int entryColumn = c.column();
+    const int entryEnd = static_cast<int>(tc.shown.size());
+
+    backend.type("x,y");
+    backend.pushKey(support::key::kEnter);
+    backend.pushAction([&] {
+      EXPECT_EQ(trimmedRow(c.page(0), 24), tc.shown) << tc.name;
+      for (int col = 1; col <= 80; ++col) {
+        std::uint8_t attr = col < entryColumn ? before.at(24, col).attr : (col <= entryEnd ? 10 : 7);
+        EXPECT_EQ(c.page(0).at(24, col).attr, attr) << tc.name << ", column " << col;
+      }
+      for (int r : {1, 23, 25}) EXPECT_EQ(console::rowText(c.page(0), r), console::rowText(before, r)) << tc.name;
+      EXPECT_EQ(c.page(0).at(25, 1).attr, 1) << tc.name;
+      EXPECT_EQ(c.row(), 24) << tc.name;
+      EXPECT_EQ(c.column(), entryColumn) << tc.name << ": the cursor waits where the entry begins";
+    });
+    backend.type("fine");
+    backend.pushKey(support::key::kEnter);
+    EXPECT_EQ(c.lineInput(), "fine") << tc.name << ": the key that clears the message is typed";
+    std::string expected = (" " + tc.label + "fine").substr(0, 80);
+    EXPECT_EQ(trimmedRow(c.page(0), 24), expected) << tc.name;
+    EXPECT_EQ(backend.keysLeft(), 0u) << tc.name;
+    for (int r = 1; r <= 25; ++r) {
+      if (r == 24) continue;
+      EXPECT_EQ(console::rowText(c.page(0), r), console::rowText(before, r)) << tc.name << ", row " << r;
+    }
+  }
 }
 
 }  // namespace

@@ -665,6 +665,34 @@ TEST_F(TerminalOnPty, PasteWithoutItsEndGivesUpWhenQuiet) {
   EXPECT_EQ(backend_.pollKey(), std::nullopt);
 }
 
+// Ctrl-L draws the whole page again after something wrote to the terminal behind the backend's
+// back (a save to /dev/tty), and is no key: a wait goes on to the next key, a poll finds none.
+TEST_F(TerminalOnPty, CtrlLRepaintsThePageAndIsNoKey) {
+  support::VtScreen terminal(kRows, kColumns);
+  terminal.feed(initial_);
+  auto scribble = [&] {
+    const std::string_view bytes = "\x1b[m\x1b[2J\x1b[12;1Hscribbled over the screen";
+    ASSERT_EQ(write(pty_.slave(), bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    terminal.feed(pty_.take());
+    ASSERT_EQ(terminal.rowText(12).find("marker-12"), std::string::npos) << "the scribble did not show";
+  };
+
+  scribble();
+  pty_.type("\x0cq");
+  EXPECT_EQ(backend_.waitKey(page_), KeyCode::character('q'));
+  terminal.feed(pty_.take());
+  expectShows(terminal, page_, "Ctrl-L while waiting for a key");
+
+  scribble();
+  pty_.type("\x0c");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(backend_.pollKey(), std::nullopt);
+  terminal.feed(pty_.take());
+  expectShows(terminal, page_, "Ctrl-L seen by a poll");
+  for (const std::string& sequence : terminal.unknown())
+    ADD_FAILURE() << "sequence the model does not know: " << sequence;
+}
+
 TEST_F(TerminalOnPty, HandOverKeepsTheScreenAndTakeBackRepaintsIt) {
   backend_.handOver(3, 5);
   std::string handOver = pty_.take();

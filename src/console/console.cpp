@@ -183,11 +183,13 @@ void Console::fatalReport(int errorNumber, std::string_view location, std::strin
 }
 
 // Reads keys until Enter, echoing them at the cursor; Backspace takes back the last character.
-std::string Console::readRawLine() {
+// `first`, when given, is a key already taken that starts the line.
+std::string Console::readRawLine(std::optional<KeyCode> first) {
   std::string line;
   showInputCursor_ = true;
   for (;;) {
-    KeyCode key = waitKey();
+    KeyCode key = first ? *first : waitKey();
+    first.reset();
     if (key.isExtended()) continue;
     if (key.ch == kEnter) break;
     if (key.ch == kBackspace) {
@@ -207,12 +209,36 @@ std::string Console::readRawLine() {
   return line;
 }
 
+// Puts back columns `column` to 80 of `row` as `saved` held them, the cursor at `column`.
+void Console::restoreRowFrom(int row, int column, const std::array<Cell, kColumns>& saved) {
+  for (int c = column; c <= kColumns; ++c) pageRef(active_).at(row, c) = saved[static_cast<std::size_t>(c - 1)];
+  locate(row, column);
+}
+
+// A refused entry: "Redo from start" in its place, in the entry's colours and cut at column 80,
+// until the next key, which clears it and starts the entry again. The message never leaves the
+// row, so a prompt on row 24 keeps the screen's frame, and the caller's label stays before it.
+KeyCode Console::redoFromStart(int row, int column, const std::array<Cell, kColumns>& saved) {
+  static constexpr std::string_view kMessage = "Redo from start";
+  restoreRowFrom(row, column, saved);
+  for (std::size_t i = 0; i < kMessage.size() && column + static_cast<int>(i) <= kColumns; ++i)
+    pageRef(active_).at(row, column + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(kMessage[i]), attr_};
+  showInputCursor_ = true;
+  KeyCode key = waitKey();
+  restoreRowFrom(row, column, saved);
+  return key;
+}
+
 std::string Console::lineInput() {
+  const int entryRow = row_;
+  const int entryColumn = column();
+  std::array<Cell, kColumns> saved{};
+  for (int c = 1; c <= kColumns; ++c) saved[static_cast<std::size_t>(c - 1)] = pageRef(active_).at(entryRow, c);
+  std::optional<KeyCode> first;
   for (;;) {
-    std::optional<std::string> item = parseInputItem(readRawLine());
+    std::optional<std::string> item = parseInputItem(readRawLine(first));
     if (item) return *item;
-    printLine();
-    printLine("Redo from start");
+    first = redoFromStart(entryRow, entryColumn, saved);
   }
 }
 

@@ -140,8 +140,9 @@ class Console {
   std::optional<KeyCode> pollKey();
   // The loop around pollKey that every wait for a key is: presents, then blocks until a key.
   KeyCode waitKey();
-  // One line typed at the cursor in the current colours, read as one text item; refused
-  // entries give "Redo from start" and are read again.
+  // One line typed at the cursor in the current colours, read as one text item. A refused entry
+  // is replaced by "Redo from start" on its row until the next key, which begins the entry again
+  // at the same place; nothing outside the entry's cells changes.
   std::string lineInput();
   // Animation pause of `counts` empty loop counts; presents first so the frame is seen.
   void pause(long counts);
@@ -178,7 +179,9 @@ class Console {
   void newLine();
   void scroll();
   void echo(std::string_view text);
-  std::string readRawLine();
+  std::string readRawLine(std::optional<KeyCode> first);
+  void restoreRowFrom(int row, int column, const std::array<Cell, kColumns>& saved);
+  KeyCode redoFromStart(int row, int column, const std::array<Cell, kColumns>& saved);
 
   Backend& backend_;
   std::array<Page, kPageCount> pages_{};

@@ -492,12 +492,16 @@ std::optional<KeyCode> decodeFunctionKey(wint_t code) {
 // the end of input.
 enum class ReadResult { kKey, kNothing, kNoInput };
 
+// Ctrl-L. Something wrote to the terminal behind ncurses' back (a save to /dev/tty, another
+// program's message): the whole page is drawn again, as after a resize, and no screen sees a key.
+constexpr wint_t kRepaintKey = 12;
+
 ReadResult readCursesKey(Screen& s, bool utf8, KeyCode& key) {
   wint_t value = 0;
   int rc = wget_wch(stdscr, &value);
   if (rc == ERR) return ReadResult::kNoInput;
   bool isFunctionKey = rc == KEY_CODE_YES;
-  if (isFunctionKey && value == KEY_RESIZE) {
+  if ((isFunctionKey && value == KEY_RESIZE) || (!isFunctionKey && value == kRepaintKey)) {
     repaintAfterResize(s, utf8);
     return ReadResult::kNothing;
   }
