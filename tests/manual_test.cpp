@@ -128,6 +128,9 @@ void addKeyColumn(std::string column, KeySet& keys, const std::string& where) {
     std::string part = column.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     trim(part);
     start = comma == std::string::npos ? column.size() + 1 : comma + 1;
+    // Ctrl-L repaints the terminal below every screen and is never a screen's key; the terminal
+    // tests check it, and a headless screen cannot see it act.
+    if (part == "Ctrl-L") continue;
     std::size_t to = part.find(" to ");
     std::optional<KeyCode> first = keyNamed(to == std::string::npos ? part : part.substr(0, to));
     std::optional<KeyCode> last = to == std::string::npos ? first : keyNamed(part.substr(to + 4));
