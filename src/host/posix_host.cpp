@@ -316,6 +316,30 @@ int outputOpenError(int cause) {
 
 int writeError(int cause) { return (cause == ENOSPC || cause == EDQUOT) ? error::kDiskFull : error::kDeviceIo; }
 
+// Whether the effective user may write `path`, by the file's protection (root always may).
+bool mayWrite(const std::string& path) { return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
+
+// Whether a failure says the user may not do this here, rather than that it went wrong.
+bool isRefusal(int cause) { return cause == EACCES || cause == EPERM || cause == EROFS; }
+
+// Whether the file `existing` at `target` can be replaced by a new file renamed over it without
+// anyone noticing but by its inode: a regular file with no other hard link, owned by the user, in a
+// directory the user may write. Its group and mode are given to the new file by takeOver.
+bool replaceableWhole(const std::string& target, const struct stat& existing) {
+  return S_ISREG(existing.st_mode) && existing.st_nlink == 1 && existing.st_uid == geteuid() &&
+         faccessat(AT_FDCWD, parentOf(target).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// Gives the new file `fd` the group and mode of the file it replaces; false when the group cannot
+// be given (the user is not in it), and the file must be written in place instead.
+bool takeOver(int fd, const struct stat& existing) {
+  struct stat created {};
+  if (fstat(fd, &created) != 0) return false;
+  if (created.st_gid != existing.st_gid && fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0) return false;
+  // After the group: a change of owner or group may clear the set-id bits.
+  return fchmod(fd, existing.st_mode & 07777) == 0;
+}
+
 }  // namespace
 
 std::string programDirectory() {
@@ -534,9 +558,13 @@ void PosixHost::openOutput(const std::string& name) {
 }
 
 // A file is written beside its target under a temporary name and renamed over it when it has
-// been closed, so a save that fails part-way leaves the earlier file of that name as it was. A
-// link is followed, so the file it names is replaced rather than the link; a target that is no
-// regular file (a device, a pipe) is written directly.
+// been closed, so that a save that fails part-way leaves the earlier file as it was. That is done
+// only where the renamed file is the old one again to everyone else: see replaceableWhole. Any
+// other file that the user may write is emptied and written in place, so that a save never changes
+// who owns a file nor cuts a hard link; a file that the user may not write is refused as it would
+// be by an open in place (the rename must not go round its protection). A link is followed, so the
+// file it names is written rather than the link; a target that is no regular file (a device, a
+// pipe) is written directly.
 void PosixHost::openOutputFile(const std::string& name) {
   static constexpr const char* kOperation = "open output";
   std::string target = resolvePath(name, kOperation);
@@ -547,28 +575,42 @@ void PosixHost::openOutputFile(const std::string& name) {
   struct stat existing {};
   const bool exists = stat(target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) throw FatalError(error::kPathFileAccess, kOperation, name);
+  if (exists && !mayWrite(target)) throw FatalError(outputOpenError(errno), kOperation, name);
   lineEnd_ = "\n";
-  if (exists && !S_ISREG(existing.st_mode)) {
-    const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) throw FatalError(outputOpenError(errno), kOperation, name);
-    outputFd_ = fd;
+  if (exists && !replaceableWhole(target, existing)) {
+    openInPlace(target, name);
     return;
   }
   const std::size_t slash = target.rfind('/');
   const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
   std::string temp = target.substr(0, base) + "." + target.substr(base) + ".pxread-XXXXXX";
   const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) throw FatalError(outputOpenError(errno), kOperation, name);
-  mode_t mode = existing.st_mode & 07777;
+  if (fd < 0) {
+    const int cause = errno;
+    if (!exists || !isRefusal(cause)) throw FatalError(outputOpenError(cause), kOperation, name);
+    openInPlace(target, name);
+    return;
+  }
+  if (exists && !takeOver(fd, existing)) {
+    close(fd);
+    unlink(temp.c_str());
+    openInPlace(target, name);
+    return;
+  }
   if (!exists) {
     const mode_t mask = umask(0);
     umask(mask);
-    mode = 0666 & ~mask;
+    fchmod(fd, 0666 & ~mask);
   }
-  fchmod(fd, mode);
   outputFd_ = fd;
   outputTemp_ = temp;
   outputTarget_ = target;
+}
+
+void PosixHost::openInPlace(const std::string& target, const std::string& name) {
+  const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) throw FatalError(outputOpenError(errno), "open output", name);
+  outputFd_ = fd;
 }
 
 // A printer is a pipe into the CUPS client `lp`, which queues what it reads on the default

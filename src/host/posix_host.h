@@ -69,6 +69,7 @@ class PosixHost : public Host {
   void abandonOutput();
   void openPrinter(bool raw, const std::string& name);
   void openOutputFile(const std::string& name);
+  void openInPlace(const std::string& target, const std::string& name);
   void runCommand(const std::string& commandLine, bool silent);
 
   console::Console& console_;
