@@ -43,6 +43,9 @@ class Host {
   // An operation that fails leaves the channel closed; a file written part-way is dropped, and an
   // earlier file of that name stays as it was.
   virtual void openOutput(const std::string& name) = 0;
+  // The output channel on a printer device only ("LPT1:", "PRN:BIN"): any other name, a file name
+  // included, is an unavailable device.
+  virtual void openPrinter(const std::string& device) = 0;
   virtual void writeLine(std::string_view line) = 0;
   virtual void closeOutput() = 0;
 };

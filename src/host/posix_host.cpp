@@ -543,17 +543,31 @@ void PosixHost::closeInput() {
 
 // ---- Output channel ----
 
-void PosixHost::openOutput(const std::string& name) {
+void PosixHost::checkOutputFree(const std::string& name) const {
   static constexpr const char* kOperation = "open output";
   if (outputFd_ >= 0) throw FatalError(error::kFileAlreadyOpen, kOperation, name);
   checkFileName(name, kOperation);
+}
+
+void PosixHost::openOutput(const std::string& name) {
+  checkOutputFree(name);
   const DeviceName device = classifyName(name);
   switch (device.kind) {
     case NameKind::kFile: openOutputFile(name); break;
-    case NameKind::kPrinter: openPrinter(device.raw, name); break;
-    case NameKind::kUnavailableDevice: throw FatalError(error::kDeviceUnavailable, kOperation, name);
+    case NameKind::kPrinter: startSpooler(device.raw, name); break;
+    case NameKind::kUnavailableDevice: throw FatalError(error::kDeviceUnavailable, "open output", name);
   }
   outputName_ = name;
+  outputBuffer_.clear();
+}
+
+// A name that is no printer is never opened as a file here: printing makes no file.
+void PosixHost::openPrinter(const std::string& device) {
+  checkOutputFree(device);
+  const DeviceName kind = classifyName(device);
+  if (kind.kind != NameKind::kPrinter) throw FatalError(error::kDeviceUnavailable, "open printer", device);
+  startSpooler(kind.raw, device);
+  outputName_ = device;
   outputBuffer_.clear();
 }
 
@@ -615,7 +629,7 @@ void PosixHost::openInPlace(const std::string& target, const std::string& name) 
 
 // A printer is a pipe into the CUPS client `lp`, which queues what it reads on the default
 // printer; "-o raw" passes the bytes to the printer unfiltered.
-void PosixHost::openPrinter(bool raw, const std::string& name) {
+void PosixHost::startSpooler(bool raw, const std::string& name) {
   static constexpr const char* kOperation = "open output";
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) throw FatalError(error::kDeviceIo, kOperation, name);
