@@ -1,6 +1,8 @@
 // The POSIX host services: DOS names, directory search, the text channels, printers and commands.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +70,9 @@ struct HostFixture {
     chmod(dir.file(name).c_str(), 0755);
   }
 };
+
+// Whether `program` is installed here, as a file that can be run.
+bool runnableHere(const char* program) { return access(program, X_OK) == 0; }
 
 // ---- DOS names ----
 
@@ -744,6 +750,149 @@ TEST(HostShell, AnInterpreterThatCannotRunHereIsPassedOverForTheNext) {
     EXPECT_EQ(f.dir.read("out.txt"), "ran\n") << "COMSPEC=" << comspec << ": /bin/sh ran the line";
   }
   EXPECT_EQ(f.backend.handOvers, f.backend.takeBacks);
+}
+
+// An interactive shell that host.shell("") starts on a pseudo-terminal of its own: the child
+// process that calls it makes the terminal its controlling one, as the reader's terminal is, and
+// gets `environment` (a value of nullopt unsets the name).
+class ShellOnPty {
+ public:
+  using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+  ShellOnPty(host::PosixHost& h, const Environment& environment) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const std::string slave = ptsname(master_);
+    pid_ = fork();
+    if (pid_ != 0) return;
+    setsid();
+    const int fd = open(slave.c_str(), O_RDWR);  // the session's controlling terminal
+    if (fd < 0) _exit(3);
+    for (int n = 0; n < 3; ++n) dup2(fd, n);
+    for (const auto& [name, value] : environment) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+    try {
+      h.shell("");
+    } catch (...) {
+      _exit(2);
+    }
+    _exit(0);
+  }
+  ~ShellOnPty() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+  ShellOnPty(const ShellOnPty&) = delete;
+  ShellOnPty& operator=(const ShellOnPty&) = delete;
+
+  // Whether what the shell wrote shows `text` within about `seconds`.
+  bool shows(std::string_view text, int seconds = 10) {
+    for (int tenth = 0; tenth < seconds * 10; ++tenth) {
+      if (output.find(text) != std::string::npos) return true;
+      drain(100);
+    }
+    return output.find(text) != std::string::npos;
+  }
+  void type(std::string_view text) {
+    [[maybe_unused]] const ssize_t written = write(master_, text.data(), text.size());
+  }
+  // Whether host.shell returned, with the shell ended, within about `seconds`.
+  bool returns(int seconds = 5) {
+    for (int tenth = 0; pid_ > 0 && tenth < seconds * 10; ++tenth) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        ended_ = true;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      }
+      drain(100);
+    }
+    return false;
+  }
+
+  std::string output;  // everything the shell wrote
+
+ private:
+  void drain(int milliseconds) {
+    pollfd ready{master_, POLLIN, 0};
+    if (poll(&ready, 1, milliseconds) <= 0) return;
+    char buffer[4096];
+    const ssize_t count = read(master_, buffer, sizeof buffer);
+    if (count > 0) {
+      output.append(buffer, static_cast<std::size_t>(count));
+    } else {
+      usleep(static_cast<useconds_t>(milliseconds) * 1000);  // the terminal has no writer now
+    }
+  }
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+};
+
+// The hint above the shell of D says "Type EXIT": EXIT ends the common shells as exit does, and
+// the user's own start-up files are still read (a ~/.bashrc or ~/.zshrc, the file $ENV names),
+// with ENV and ZDOTDIR as the user had them. The reader's private files are gone afterwards.
+TEST(HostShell, ExitAsTheHintSaysEndsTheInteractiveShell) {
+  HostFixture f;
+  f.dir.mkdir("home");
+  f.dir.mkdir("tmp");
+  f.dir.write("home/.bashrc", "PS1='READY$ '; RC=bashrc\n");
+  f.dir.write("home/.zshenv", "ZSHENV=read\n");
+  f.dir.write("home/.zshrc", "PS1='READY$ '; RC=$ZSHENV-zshrc\n");
+  f.dir.write("userenv.sh", "RC=envfile\n");
+  f.dir.write("home/.shrc", "RC=shrc\n");
+  f.dir.mkdir("zdot");
+  f.dir.write("zdot/.zshenv", "ZSHENV=zdot\n");
+  f.dir.write("zdot/.zshrc", "PS1='READY$ '; RC=$ZSHENV-zshrc\n");
+  const std::string userEnv = f.dir.file("userenv.sh");
+  const std::string zdot = f.dir.file("zdot");
+  struct Case {
+    const char* shell;
+    std::optional<std::string> env;      // the user's ENV
+    std::optional<std::string> zdotdir;  // the user's ZDOTDIR
+    std::string shown;                   // what the probe line prints
+  };
+  const Case cases[] = {
+      {"/bin/bash", userEnv, std::nullopt, "rc=bashrc env=" + userEnv + " zdotdir=unset"},
+      {"/bin/dash", userEnv, std::nullopt, "rc=envfile env=" + userEnv + " zdotdir=unset"},
+      {"/bin/dash", std::nullopt, std::nullopt, "rc=none env=unset zdotdir=unset"},
+      {"/bin/dash", "$HOME/.shrc", std::nullopt, "rc=shrc env=$HOME/.shrc zdotdir=unset"},
+      {"/bin/sh", userEnv, std::nullopt, "rc=envfile env=" + userEnv + " zdotdir=unset"},
+      {"/bin/zsh", std::nullopt, std::nullopt, "rc=read-zshrc env=unset zdotdir=unset"},
+      {"/bin/zsh", userEnv, zdot, "rc=zdot-zshrc env=" + userEnv + " zdotdir=" + zdot},
+  };
+  for (const Case& c : cases) {
+    if (!runnableHere(c.shell)) {
+      std::cout << c.shell << " is not installed: not tried\n";
+      continue;
+    }
+    for (const char* word : {"EXIT", "exit"}) {
+      const ShellOnPty::Environment environment{
+          {"SHELL", c.shell}, {"COMSPEC", std::nullopt}, {"HOME", f.dir.file("home")},  {"ENV", c.env},
+          {"PS1", "READY$ "}, {"ZDOTDIR", c.zdotdir},    {"TMPDIR", f.dir.file("tmp")}, {"TERM", "dumb"},
+          {"RC", "none"}};
+      ShellOnPty pty(f.host, environment);
+      const std::string label = std::string(c.shell) + " " + word + " ENV=" + c.env.value_or("(unset)");
+      ASSERT_TRUE(pty.shows("READY$ ")) << label << ": no prompt: " << pty.output;
+      pty.type("echo rc=$RC env=${ENV-unset} zdotdir=${ZDOTDIR-unset}\n");
+      EXPECT_TRUE(pty.shows(c.shown)) << label << ": " << pty.output;
+      pty.type(std::string(word) + "\n");
+      EXPECT_TRUE(pty.returns()) << label << ": the shell did not end: " << pty.output;
+      EXPECT_TRUE(std::filesystem::is_empty(f.dir.file("tmp"))) << label << ": private files left";
+    }
+  }
+
+  // A command line is no interactive shell: it gets none of this.
+  ScopedEnv env("ENV", userEnv);
+  f.host.shell("echo \"${ENV-unset} $(env | grep -c EXIT)\" > env.txt");
+  EXPECT_EQ(f.dir.read("env.txt"), userEnv + " 0\n");
 }
 
 TEST(HostShell, InterruptsDuringACommandDoNotReachTheReader) {

@@ -19,10 +19,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 #include "console/fatal.h"
 #include "host/dos_names.h"
+#include "host/exit_word.h"
 
 extern char** environ;
 
@@ -103,6 +105,9 @@ class SpawnSetup {
   // The child's PATH ends with `directory` (when not empty and not in it already).
   void appendToPath(const std::string& directory) { pathAddition_ = directory; }
 
+  // NAME=value settings that replace the reader's own of those names in the child's environment.
+  void setVariables(const std::vector<std::string>& settings) { settings_ = settings; }
+
   // Starts args[0] (looked up in the reader's PATH when it has no "/"); the process id, or -1
   // with the cause in `cause`.
   pid_t start(const std::vector<std::string>& args, int& cause) {
@@ -126,15 +131,25 @@ class SpawnSetup {
     for (char** variable = environ; *variable != nullptr; ++variable) {
       if (std::strncmp(*variable, "PATH=", 5) == 0)
         path = *variable + 5;
-      else
+      else if (!isSet(*variable))
         variables.emplace_back(*variable);
     }
+    variables.insert(variables.end(), settings_.begin(), settings_.end());
     if (path == nullptr && pathAddition_.empty()) return variables;
     // Without a PATH of its own the shell would search the system's default one.
     std::string value = path != nullptr ? path : systemPath();
     if (!pathAddition_.empty() && !pathHolds(value, pathAddition_)) value += (value.empty() ? "" : ":") + pathAddition_;
     variables.push_back("PATH=" + value);
     return variables;
+  }
+
+  // Whether the variable `entry` (NAME=value) is replaced by one of the settings.
+  bool isSet(std::string_view entry) const {
+    const std::size_t equals = entry.find('=');
+    if (equals == std::string_view::npos) return false;
+    const std::string_view name = entry.substr(0, equals + 1);
+    return std::any_of(settings_.begin(), settings_.end(),
+                       [name](const std::string& setting) { return std::string_view(setting).starts_with(name); });
   }
 
   static std::string systemPath() {
@@ -158,6 +173,7 @@ class SpawnSetup {
   posix_spawn_file_actions_t actions_;
   posix_spawnattr_t attributes_;
   std::string pathAddition_;
+  std::vector<std::string> settings_;
 };
 
 // Waits until child `pid` has ended; its wait status, or -1 if it cannot be waited for. A child
@@ -415,6 +431,12 @@ void PosixHost::runCommand(const std::string& commandLine, bool silent) {
   }
 
   SpawnSetup setup;
+  // The hint above an interactive shell names EXIT; the shell is taught the word.
+  std::optional<ExitWord> exitWord;
+  if (interactive) {
+    exitWord.emplace(interpreter);
+    setup.setVariables(exitWord->variables());
+  }
   // Commands run while the screen shows the other page (the music player) must not disturb it.
   const bool quiet = silent || console_.activePage() != console_.visiblePage();
   if (quiet) setup.silence();
