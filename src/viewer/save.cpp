@@ -32,12 +32,18 @@ void writeLines(Reader& r) {
   for (int n = first; n <= last; ++n) r.host.writeLine(r.buffer.lines[n]);
 }
 
-// Runs `write` on the output channel opened by `open` on `name`; a failure, after which the host
-// has closed the channel, is reported on row 24.
-template <typename Open, typename Write>
-void writeOutput(Reader& r, const std::string& name, Open open, Write write) {
+enum class Channel { kFile, kPrinter };
+
+// Runs `write` on the output channel opened on `name`, a file or printer (W) or a printer only
+// (P); a failure, after which the host has closed the channel, is reported on row 24.
+template <typename Write>
+void writeOutput(Reader& r, const std::string& name, Channel channel, Write write) {
   try {
-    open();
+    if (channel == Channel::kPrinter) {
+      r.host.openPrinter(name);
+    } else {
+      r.host.openOutput(name);
+    }
     write();
     r.host.closeOutput();
   } catch (const console::FatalError& e) {
@@ -59,14 +65,14 @@ void saveLines(Reader& r) {
   reader::clearMatch(r.viewer.find);
   std::string name = reader::promptEntry(r.console, "Save to file: ");
   if (name.empty() || name.size() > kMaxFileName) return;
-  writeOutput(r, name, [&] { r.host.openOutput(name); }, [&r] { writeLines(r); });
+  writeOutput(r, name, Channel::kFile, [&r] { writeLines(r); });
 }
 
 void printLines(Reader& r) {
   reader::clearMatch(r.viewer.find);
   std::string device = deviceName(reader::promptEntry(r.console, "Print to device (default is 'LPT1:', 'N' to cancel): "));
   if (reader::upperCase(device.substr(0, 1)) == "N") return;
-  writeOutput(r, device, [&] { r.host.openPrinter(device); }, [&r] {
+  writeOutput(r, device, Channel::kPrinter, [&r] {
     writeLines(r);
     r.host.writeLine(kFormFeed);
   });
