@@ -557,7 +557,8 @@ if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
     fail "child programs: issue list not shown"
   fi
 
-  start_shell "$coll"
+  # The reader dies by the signal: the private files of the shell stay, in the scratch directory.
+  start_shell "$coll" "" "TMPDIR=$work"
   keys "clear; stty -g > $work/stty.before; $pxread; echo status=\$?; stty -g > $work/stty.after" Enter
   if wait_for 'PELLIWAX\.087' 50 && wait_bar 3; then
     keys d
