@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -342,6 +343,40 @@ TEST(Prompts, RefusedEntryKeepsTheScreenAndIsReadAgain) {
     f.keys({kEnter});
     f.run();
     tc.check(f, spooler);
+  }
+}
+
+// Only printer devices print: an entry that names none is an unavailable device, whatever it
+// looks like once completed, and P never makes a file.
+TEST(Print, AnEntryThatNamesNoPrinterIsUnavailableAndMakesNoFile) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"my.prn", "my.prn:"},     {"lpt1.txt", "lpt1.txt:BIN"}, {"LPT1:BIN", "LPT1:BIN:BIN"},
+      {"./foo", "./foo:"},       {"../prn2", "../prn2:"},      {"foo", "foo:"},
+      {"x:\\PRN", "x:\\PRN:"}, {"LPT0", "LPT0:BIN"},
+  };
+  for (const auto& [entry, device] : cases) {
+    Flow f;
+    FakeSpooler spooler(f.dir);
+    openFirstArticle(f, issueWith("=--[A] [B]", {"x"}));
+    const std::filesystem::path parent = std::filesystem::path(f.dir.path()).parent_path();
+    std::vector<std::string> before;
+    f.then([&] {
+      for (const auto& file : std::filesystem::directory_iterator(f.dir.path())) before.push_back(file.path());
+      std::sort(before.begin(), before.end());
+    });
+    print(f, entry);
+    f.then([&] {
+      EXPECT_EQ(f.row(24), std::string(" Error 68: Device unavailable: ") + device + " (press a key)") << entry;
+    });
+    f.keys({ch('x')});
+    f.run();
+    std::vector<std::string> after;
+    for (const auto& file : std::filesystem::directory_iterator(f.dir.path())) after.push_back(file.path());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before) << entry << ": no file made";
+    if (std::filesystem::remove(parent / "prn2:")) ADD_FAILURE() << entry << ": made a file in the parent";
+    EXPECT_EQ(spooler.args(), "") << entry << ": nothing printed";
+    EXPECT_EQ(f.row(3), "x") << entry;
   }
 }
 

@@ -1,12 +1,19 @@
 // The POSIX host services: DOS names, directory search, the text channels, printers and commands.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +70,9 @@ struct HostFixture {
     chmod(dir.file(name).c_str(), 0755);
   }
 };
+
+// Whether `program` is installed here, as a file that can be run.
+bool runnableHere(const char* program) { return access(program, X_OK) == 0; }
 
 // ---- DOS names ----
 
@@ -391,6 +401,205 @@ TEST(HostOutputChannel, FailuresGiveTheirErrorNumbers) {
   EXPECT_EQ(errorOf([&] { f.host.closeOutput(); }), error::kDiskFull);
 }
 
+// ---- Output channel: whose file a save may replace, and how ----
+
+struct User {
+  uid_t uid;
+  gid_t gid;
+};
+
+// The user the protection checks act as: "nobody" when the tests run as root, whom no protection
+// stops, else the user running them.
+std::optional<User> unprivilegedUser() {
+  if (geteuid() != 0) return User{geteuid(), getegid()};
+  const passwd* entry = getpwnam("nobody");
+  if (entry == nullptr || entry->pw_uid == 0) return std::nullopt;
+  return User{entry->pw_uid, entry->pw_gid};
+}
+
+// Runs `body` in a child process that is `user` (root becomes it first; anyone else is it
+// already). `body` returns what went wrong, "" when nothing did; that text comes back through a
+// pipe. The child leaves with _exit, so that nothing of the parent's (its temporary directories)
+// is cleaned up twice.
+std::string runAs(const User& user, const std::function<std::string()>& body) {
+  int ends[2];
+  if (pipe(ends) != 0) return "no pipe";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(ends[0]);
+    std::string report;
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0)) {
+      report = "cannot become the unprivileged user";
+    } else {
+      try {
+        report = body();
+      } catch (const std::exception& e) {
+        report = e.what();
+      }
+    }
+    [[maybe_unused]] const ssize_t written = write(ends[1], report.data(), report.size());
+    _exit(0);
+  }
+  close(ends[1]);
+  std::string report;
+  char buffer[256];
+  for (ssize_t count; (count = read(ends[0], buffer, sizeof buffer)) > 0;) {
+    report.append(buffer, static_cast<std::size_t>(count));
+  }
+  close(ends[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status)) report += " (the child died)";
+  return report;
+}
+
+struct stat statOf(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) ADD_FAILURE() << "no " << path;
+  return info;
+}
+
+// Saves "new" as `name`; the error number, 0 when the save worked.
+int saveNew(host::PosixHost& h, const std::string& name) {
+  return errorOf([&] {
+    h.openOutput(name);
+    h.writeLine("new");
+    h.closeOutput();
+  });
+}
+
+// A directory the unprivileged user owns (as root: given to them), where root can still make
+// files of other owners.
+struct ProtectionFixture : HostFixture {
+  explicit ProtectionFixture(const User& u) : user(u) {
+    chmod(dir.path().c_str(), 0755);
+    own(dir.path(), user.uid, user.gid, 0755);
+  }
+  ~ProtectionFixture() {
+    // A directory the user may not write keeps its files from being removed by that user.
+    for (const std::string& locked : lockedDirectories) chmod(locked.c_str(), 0755);
+  }
+  ProtectionFixture(const ProtectionFixture&) = delete;
+  ProtectionFixture& operator=(const ProtectionFixture&) = delete;
+
+  // A file holding "old", of `uid`:`gid` with `mode`.
+  void file(const std::string& name, uid_t uid, gid_t gid, mode_t mode) {
+    dir.write(name, "old\n");
+    own(dir.file(name), uid, gid, mode);
+  }
+  void lockedDirectory(const std::string& name) {
+    dir.mkdir(name);
+    own(dir.file(name), user.uid, user.gid, 0755);
+    lockedDirectories.push_back(dir.file(name));
+  }
+  void lock() {
+    for (const std::string& locked : lockedDirectories) chmod(locked.c_str(), 0555);
+  }
+  static void own(const std::string& path, uid_t uid, gid_t gid, mode_t mode) {
+    if (geteuid() == 0 && chown(path.c_str(), uid, gid) != 0) ADD_FAILURE() << "cannot chown " << path;
+    chmod(path.c_str(), mode);
+  }
+
+  User user;
+  std::vector<std::string> lockedDirectories;
+  const bool root = geteuid() == 0;  // only root can make files of another user
+};
+
+TEST(HostOutputChannel, AFileTheUserMayNotWriteIsRefusedAndKeptAsItWas) {
+  const std::optional<User> user = unprivilegedUser();
+  if (!user) GTEST_SKIP() << "no unprivileged user to run as";
+  ProtectionFixture f(*user);
+  f.file("RO.TXT", user->uid, user->gid, 0444);
+  std::vector<std::string> names{"RO.TXT", "LOCKED\\NEW.TXT"};
+  if (f.root) {
+    f.file("THEIRS.TXT", 0, 0, 0644);  // another user's, in the user's own directory
+    names.emplace_back("THEIRS.TXT");
+  }
+  f.lockedDirectory("LOCKED");
+  f.lock();
+  const std::string report = runAs(*user, [&] {
+    std::string wrong;
+    for (const std::string& name : names) {
+      const int number = saveNew(f.host, name);
+      if (number != console::error::kPathFileAccess) wrong += name + " gave " + std::to_string(number) + "; ";
+    }
+    return wrong;
+  });
+  EXPECT_EQ(report, "");
+  EXPECT_EQ(f.dir.read("RO.TXT"), "old\n");
+  EXPECT_EQ(statOf(f.dir.file("RO.TXT")).st_mode & 07777, 0444u);
+  if (f.root) {
+    EXPECT_EQ(f.dir.read("THEIRS.TXT"), "old\n");
+    EXPECT_EQ(statOf(f.dir.file("THEIRS.TXT")).st_uid, 0u) << "the file still belongs to its owner";
+  }
+  EXPECT_FALSE(std::filesystem::exists(f.dir.file("LOCKED/NEW.TXT")));
+  for (const auto& entry : std::filesystem::directory_iterator(f.dir.path()))
+    EXPECT_EQ(entry.path().filename().string().find("pxread"), std::string::npos) << entry.path();
+}
+
+// Writing beside the file and renaming would make a new file: of the user, in the user's group,
+// alone. Where that changes who owns the file or cuts a hard link, or cannot be done, the file is
+// written in place: its inode, owner, group, mode and links stay.
+TEST(HostOutputChannel, WhereARenameWouldChangeTheFileItIsWrittenInPlace) {
+  const std::optional<User> user = unprivilegedUser();
+  if (!user) GTEST_SKIP() << "no unprivileged user to run as";
+  ProtectionFixture f(*user);
+  struct Case {
+    std::string name;  // as saved
+    std::string path;  // in the directory
+    std::string why;
+  };
+  std::vector<Case> cases;
+  f.file("HARD1.TXT", user->uid, user->gid, 0644);
+  link(f.dir.file("HARD1.TXT").c_str(), f.dir.file("HARD2.TXT").c_str());
+  cases.push_back({"HARD1.TXT", "HARD1.TXT", "a hard link"});
+  f.lockedDirectory("LOCKED");
+  f.file("LOCKED/MINE.TXT", user->uid, user->gid, 0644);
+  cases.push_back({"LOCKED\\MINE.TXT", "LOCKED/MINE.TXT", "in a directory the user may not write"});
+  if (f.root) {
+    f.file("SHARED.TXT", 0, 0, 0666);
+    cases.push_back({"SHARED.TXT", "SHARED.TXT", "another user's file that the user may write"});
+    f.file("GROUP.TXT", user->uid, 0, 0664);
+    cases.push_back({"GROUP.TXT", "GROUP.TXT", "the user's file in a group the user is not in"});
+  }
+  std::vector<struct stat> before;
+  for (const Case& c : cases) before.push_back(statOf(f.dir.file(c.path)));
+  f.lock();
+  const std::string report = runAs(*user, [&] {
+    std::string wrong;
+    for (const Case& c : cases) {
+      if (const int number = saveNew(f.host, c.name)) wrong += c.why + ": error " + std::to_string(number) + "; ";
+    }
+    return wrong;
+  });
+  EXPECT_EQ(report, "");
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const struct stat after = statOf(f.dir.file(c.path));
+    EXPECT_EQ(f.dir.read(c.path), "new\n") << c.why;
+    EXPECT_EQ(after.st_ino, before[i].st_ino) << c.why;
+    EXPECT_EQ(after.st_uid, before[i].st_uid) << c.why;
+    EXPECT_EQ(after.st_gid, before[i].st_gid) << c.why;
+    EXPECT_EQ(after.st_mode, before[i].st_mode) << c.why;
+    EXPECT_EQ(after.st_nlink, before[i].st_nlink) << c.why;
+  }
+  EXPECT_EQ(f.dir.read("HARD2.TXT"), "new\n") << "the twin of a hard link shows the new text";
+}
+
+// The user's own file, alone, in the user's directory and group, is still replaced whole, with
+// its mode.
+TEST(HostOutputChannel, TheUsersOwnFileIsReplacedWithItsMode) {
+  HostFixture f;
+  f.dir.write("OWN.TXT", "old\n");
+  chmod(f.dir.file("OWN.TXT").c_str(), 0640);
+  const ino_t inode = statOf(f.dir.file("OWN.TXT")).st_ino;
+  EXPECT_EQ(saveNew(f.host, "OWN.TXT"), 0);
+  EXPECT_EQ(f.dir.read("OWN.TXT"), "new\n");
+  const struct stat after = statOf(f.dir.file("OWN.TXT"));
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_NE(after.st_ino, inode) << "written beside and renamed over it";
+}
+
 // A printer is fed through `lp`, found on PATH; the tests put their own `lp` there.
 struct PrinterFixture : HostFixture {
   PrinterFixture() { dir.mkdir("bin"); }
@@ -541,6 +750,149 @@ TEST(HostShell, AnInterpreterThatCannotRunHereIsPassedOverForTheNext) {
     EXPECT_EQ(f.dir.read("out.txt"), "ran\n") << "COMSPEC=" << comspec << ": /bin/sh ran the line";
   }
   EXPECT_EQ(f.backend.handOvers, f.backend.takeBacks);
+}
+
+// An interactive shell that host.shell("") starts on a pseudo-terminal of its own: the child
+// process that calls it makes the terminal its controlling one, as the reader's terminal is, and
+// gets `environment` (a value of nullopt unsets the name).
+class ShellOnPty {
+ public:
+  using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+  ShellOnPty(host::PosixHost& h, const Environment& environment) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const std::string slave = ptsname(master_);
+    pid_ = fork();
+    if (pid_ != 0) return;
+    setsid();
+    const int fd = open(slave.c_str(), O_RDWR);  // the session's controlling terminal
+    if (fd < 0) _exit(3);
+    for (int n = 0; n < 3; ++n) dup2(fd, n);
+    for (const auto& [name, value] : environment) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+    try {
+      h.shell("");
+    } catch (...) {
+      _exit(2);
+    }
+    _exit(0);
+  }
+  ~ShellOnPty() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+  ShellOnPty(const ShellOnPty&) = delete;
+  ShellOnPty& operator=(const ShellOnPty&) = delete;
+
+  // Whether what the shell wrote shows `text` within about `seconds`.
+  bool shows(std::string_view text, int seconds = 10) {
+    for (int tenth = 0; tenth < seconds * 10; ++tenth) {
+      if (output.find(text) != std::string::npos) return true;
+      drain(100);
+    }
+    return output.find(text) != std::string::npos;
+  }
+  void type(std::string_view text) {
+    [[maybe_unused]] const ssize_t written = write(master_, text.data(), text.size());
+  }
+  // Whether host.shell returned, with the shell ended, within about `seconds`.
+  bool returns(int seconds = 5) {
+    for (int tenth = 0; pid_ > 0 && tenth < seconds * 10; ++tenth) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        ended_ = true;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      }
+      drain(100);
+    }
+    return false;
+  }
+
+  std::string output;  // everything the shell wrote
+
+ private:
+  void drain(int milliseconds) {
+    pollfd ready{master_, POLLIN, 0};
+    if (poll(&ready, 1, milliseconds) <= 0) return;
+    char buffer[4096];
+    const ssize_t count = read(master_, buffer, sizeof buffer);
+    if (count > 0) {
+      output.append(buffer, static_cast<std::size_t>(count));
+    } else {
+      usleep(static_cast<useconds_t>(milliseconds) * 1000);  // the terminal has no writer now
+    }
+  }
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+};
+
+// The hint above the shell of D says "Type EXIT": EXIT ends the common shells as exit does, and
+// the user's own start-up files are still read (a ~/.bashrc or ~/.zshrc, the file $ENV names),
+// with ENV and ZDOTDIR as the user had them. The reader's private files are gone afterwards.
+TEST(HostShell, ExitAsTheHintSaysEndsTheInteractiveShell) {
+  HostFixture f;
+  f.dir.mkdir("home");
+  f.dir.mkdir("tmp");
+  f.dir.write("home/.bashrc", "PS1='READY$ '; RC=bashrc\n");
+  f.dir.write("home/.zshenv", "ZSHENV=read\n");
+  f.dir.write("home/.zshrc", "PS1='READY$ '; RC=$ZSHENV-zshrc\n");
+  f.dir.write("userenv.sh", "RC=envfile\n");
+  f.dir.write("home/.shrc", "RC=shrc\n");
+  f.dir.mkdir("zdot");
+  f.dir.write("zdot/.zshenv", "ZSHENV=zdot\n");
+  f.dir.write("zdot/.zshrc", "PS1='READY$ '; RC=$ZSHENV-zshrc\n");
+  const std::string userEnv = f.dir.file("userenv.sh");
+  const std::string zdot = f.dir.file("zdot");
+  struct Case {
+    const char* shell;
+    std::optional<std::string> env;      // the user's ENV
+    std::optional<std::string> zdotdir;  // the user's ZDOTDIR
+    std::string shown;                   // what the probe line prints
+  };
+  const Case cases[] = {
+      {"/bin/bash", userEnv, std::nullopt, "rc=bashrc env=" + userEnv + " zdotdir=unset"},
+      {"/bin/dash", userEnv, std::nullopt, "rc=envfile env=" + userEnv + " zdotdir=unset"},
+      {"/bin/dash", std::nullopt, std::nullopt, "rc=none env=unset zdotdir=unset"},
+      {"/bin/dash", "$HOME/.shrc", std::nullopt, "rc=shrc env=$HOME/.shrc zdotdir=unset"},
+      {"/bin/sh", userEnv, std::nullopt, "rc=envfile env=" + userEnv + " zdotdir=unset"},
+      {"/bin/zsh", std::nullopt, std::nullopt, "rc=read-zshrc env=unset zdotdir=unset"},
+      {"/bin/zsh", userEnv, zdot, "rc=zdot-zshrc env=" + userEnv + " zdotdir=" + zdot},
+  };
+  for (const Case& c : cases) {
+    if (!runnableHere(c.shell)) {
+      std::cout << c.shell << " is not installed: not tried\n";
+      continue;
+    }
+    for (const char* word : {"EXIT", "exit"}) {
+      const ShellOnPty::Environment environment{
+          {"SHELL", c.shell}, {"COMSPEC", std::nullopt}, {"HOME", f.dir.file("home")},  {"ENV", c.env},
+          {"PS1", "READY$ "}, {"ZDOTDIR", c.zdotdir},    {"TMPDIR", f.dir.file("tmp")}, {"TERM", "dumb"},
+          {"RC", "none"}};
+      ShellOnPty pty(f.host, environment);
+      const std::string label = std::string(c.shell) + " " + word + " ENV=" + c.env.value_or("(unset)");
+      ASSERT_TRUE(pty.shows("READY$ ")) << label << ": no prompt: " << pty.output;
+      pty.type("echo rc=$RC env=${ENV-unset} zdotdir=${ZDOTDIR-unset}\n");
+      EXPECT_TRUE(pty.shows(c.shown)) << label << ": " << pty.output;
+      pty.type(std::string(word) + "\n");
+      EXPECT_TRUE(pty.returns()) << label << ": the shell did not end: " << pty.output;
+      EXPECT_TRUE(std::filesystem::is_empty(f.dir.file("tmp"))) << label << ": private files left";
+    }
+  }
+
+  // A command line is no interactive shell: it gets none of this.
+  ScopedEnv env("ENV", userEnv);
+  f.host.shell("echo \"${ENV-unset} $(env | grep -c EXIT)\" > env.txt");
+  EXPECT_EQ(f.dir.read("env.txt"), userEnv + " 0\n");
 }
 
 TEST(HostShell, InterruptsDuringACommandDoNotReachTheReader) {

@@ -40,9 +40,14 @@ class Host {
   virtual bool inputOpen() const = 0;
 
   // The output channel: a text file (created or emptied) or a printer device ("LPT1:", "PRN:BIN").
-  // An operation that fails leaves the channel closed; a file written part-way is dropped, and an
-  // earlier file of that name stays as it was.
+  // A file the user may not write is refused. An operation that fails leaves the channel closed; a
+  // file written beside its target part-way is dropped and an earlier file of that name stays as
+  // it was, while one written in place (where a rename would change its owner, group or links) is
+  // left as far as it got.
   virtual void openOutput(const std::string& name) = 0;
+  // The output channel on a printer device only ("LPT1:", "PRN:BIN"): any other name, a file name
+  // included, is an unavailable device.
+  virtual void openPrinter(const std::string& device) = 0;
   virtual void writeLine(std::string_view line) = 0;
   virtual void closeOutput() = 0;
 };

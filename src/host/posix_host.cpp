@@ -19,10 +19,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 #include "console/fatal.h"
 #include "host/dos_names.h"
+#include "host/exit_word.h"
 
 extern char** environ;
 
@@ -103,6 +105,9 @@ class SpawnSetup {
   // The child's PATH ends with `directory` (when not empty and not in it already).
   void appendToPath(const std::string& directory) { pathAddition_ = directory; }
 
+  // NAME=value settings that replace the reader's own of those names in the child's environment.
+  void setVariables(const std::vector<std::string>& settings) { settings_ = settings; }
+
   // Starts args[0] (looked up in the reader's PATH when it has no "/"); the process id, or -1
   // with the cause in `cause`.
   pid_t start(const std::vector<std::string>& args, int& cause) {
@@ -126,15 +131,25 @@ class SpawnSetup {
     for (char** variable = environ; *variable != nullptr; ++variable) {
       if (std::strncmp(*variable, "PATH=", 5) == 0)
         path = *variable + 5;
-      else
+      else if (!isSet(*variable))
         variables.emplace_back(*variable);
     }
+    variables.insert(variables.end(), settings_.begin(), settings_.end());
     if (path == nullptr && pathAddition_.empty()) return variables;
     // Without a PATH of its own the shell would search the system's default one.
     std::string value = path != nullptr ? path : systemPath();
     if (!pathAddition_.empty() && !pathHolds(value, pathAddition_)) value += (value.empty() ? "" : ":") + pathAddition_;
     variables.push_back("PATH=" + value);
     return variables;
+  }
+
+  // Whether the variable `entry` (NAME=value) is replaced by one of the settings.
+  bool isSet(std::string_view entry) const {
+    const std::size_t equals = entry.find('=');
+    if (equals == std::string_view::npos) return false;
+    const std::string_view name = entry.substr(0, equals + 1);
+    return std::any_of(settings_.begin(), settings_.end(),
+                       [name](const std::string& setting) { return std::string_view(setting).starts_with(name); });
   }
 
   static std::string systemPath() {
@@ -158,6 +173,7 @@ class SpawnSetup {
   posix_spawn_file_actions_t actions_;
   posix_spawnattr_t attributes_;
   std::string pathAddition_;
+  std::vector<std::string> settings_;
 };
 
 // Waits until child `pid` has ended; its wait status, or -1 if it cannot be waited for. A child
@@ -316,6 +332,30 @@ int outputOpenError(int cause) {
 
 int writeError(int cause) { return (cause == ENOSPC || cause == EDQUOT) ? error::kDiskFull : error::kDeviceIo; }
 
+// Whether the effective user may write `path`, by the file's protection (root always may).
+bool mayWrite(const std::string& path) { return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
+
+// Whether a failure says the user may not do this here, rather than that it went wrong.
+bool isRefusal(int cause) { return cause == EACCES || cause == EPERM || cause == EROFS; }
+
+// Whether the file `existing` at `target` can be replaced by a new file renamed over it without
+// anyone noticing but by its inode: a regular file with no other hard link, owned by the user, in a
+// directory the user may write. Its group and mode are given to the new file by takeOver.
+bool replaceableWhole(const std::string& target, const struct stat& existing) {
+  return S_ISREG(existing.st_mode) && existing.st_nlink == 1 && existing.st_uid == geteuid() &&
+         faccessat(AT_FDCWD, parentOf(target).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// Gives the new file `fd` the group and mode of the file it replaces; false when the group cannot
+// be given (the user is not in it), and the file must be written in place instead.
+bool takeOver(int fd, const struct stat& existing) {
+  struct stat created {};
+  if (fstat(fd, &created) != 0) return false;
+  if (created.st_gid != existing.st_gid && fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0) return false;
+  // After the group: a change of owner or group may clear the set-id bits.
+  return fchmod(fd, existing.st_mode & 07777) == 0;
+}
+
 }  // namespace
 
 std::string programDirectory() {
@@ -391,6 +431,12 @@ void PosixHost::runCommand(const std::string& commandLine, bool silent) {
   }
 
   SpawnSetup setup;
+  // The hint above an interactive shell names EXIT; the shell is taught the word.
+  std::optional<ExitWord> exitWord;
+  if (interactive) {
+    exitWord.emplace(interpreter);
+    setup.setVariables(exitWord->variables());
+  }
   // Commands run while the screen shows the other page (the music player) must not disturb it.
   const bool quiet = silent || console_.activePage() != console_.visiblePage();
   if (quiet) setup.silence();
@@ -519,24 +565,42 @@ void PosixHost::closeInput() {
 
 // ---- Output channel ----
 
-void PosixHost::openOutput(const std::string& name) {
+void PosixHost::checkOutputFree(const std::string& name) const {
   static constexpr const char* kOperation = "open output";
   if (outputFd_ >= 0) throw FatalError(error::kFileAlreadyOpen, kOperation, name);
   checkFileName(name, kOperation);
+}
+
+void PosixHost::openOutput(const std::string& name) {
+  checkOutputFree(name);
   const DeviceName device = classifyName(name);
   switch (device.kind) {
     case NameKind::kFile: openOutputFile(name); break;
-    case NameKind::kPrinter: openPrinter(device.raw, name); break;
-    case NameKind::kUnavailableDevice: throw FatalError(error::kDeviceUnavailable, kOperation, name);
+    case NameKind::kPrinter: startSpooler(device.raw, name); break;
+    case NameKind::kUnavailableDevice: throw FatalError(error::kDeviceUnavailable, "open output", name);
   }
   outputName_ = name;
   outputBuffer_.clear();
 }
 
+// A name that is no printer is never opened as a file here: printing makes no file.
+void PosixHost::openPrinter(const std::string& device) {
+  checkOutputFree(device);
+  const DeviceName kind = classifyName(device);
+  if (kind.kind != NameKind::kPrinter) throw FatalError(error::kDeviceUnavailable, "open printer", device);
+  startSpooler(kind.raw, device);
+  outputName_ = device;
+  outputBuffer_.clear();
+}
+
 // A file is written beside its target under a temporary name and renamed over it when it has
-// been closed, so a save that fails part-way leaves the earlier file of that name as it was. A
-// link is followed, so the file it names is replaced rather than the link; a target that is no
-// regular file (a device, a pipe) is written directly.
+// been closed, so that a save that fails part-way leaves the earlier file as it was. That is done
+// only where the renamed file is the old one again to everyone else: see replaceableWhole. Any
+// other file that the user may write is emptied and written in place, so that a save never changes
+// who owns a file nor cuts a hard link; a file that the user may not write is refused as it would
+// be by an open in place (the rename must not go round its protection). A link is followed, so the
+// file it names is written rather than the link; a target that is no regular file (a device, a
+// pipe) is written directly.
 void PosixHost::openOutputFile(const std::string& name) {
   static constexpr const char* kOperation = "open output";
   std::string target = resolvePath(name, kOperation);
@@ -547,33 +611,47 @@ void PosixHost::openOutputFile(const std::string& name) {
   struct stat existing {};
   const bool exists = stat(target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) throw FatalError(error::kPathFileAccess, kOperation, name);
+  if (exists && !mayWrite(target)) throw FatalError(outputOpenError(errno), kOperation, name);
   lineEnd_ = "\n";
-  if (exists && !S_ISREG(existing.st_mode)) {
-    const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) throw FatalError(outputOpenError(errno), kOperation, name);
-    outputFd_ = fd;
+  if (exists && !replaceableWhole(target, existing)) {
+    openInPlace(target, name);
     return;
   }
   const std::size_t slash = target.rfind('/');
   const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
   std::string temp = target.substr(0, base) + "." + target.substr(base) + ".pxread-XXXXXX";
   const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) throw FatalError(outputOpenError(errno), kOperation, name);
-  mode_t mode = existing.st_mode & 07777;
+  if (fd < 0) {
+    const int cause = errno;
+    if (!exists || !isRefusal(cause)) throw FatalError(outputOpenError(cause), kOperation, name);
+    openInPlace(target, name);
+    return;
+  }
+  if (exists && !takeOver(fd, existing)) {
+    close(fd);
+    unlink(temp.c_str());
+    openInPlace(target, name);
+    return;
+  }
   if (!exists) {
     const mode_t mask = umask(0);
     umask(mask);
-    mode = 0666 & ~mask;
+    fchmod(fd, 0666 & ~mask);
   }
-  fchmod(fd, mode);
   outputFd_ = fd;
   outputTemp_ = temp;
   outputTarget_ = target;
 }
 
+void PosixHost::openInPlace(const std::string& target, const std::string& name) {
+  const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) throw FatalError(outputOpenError(errno), "open output", name);
+  outputFd_ = fd;
+}
+
 // A printer is a pipe into the CUPS client `lp`, which queues what it reads on the default
 // printer; "-o raw" passes the bytes to the printer unfiltered.
-void PosixHost::openPrinter(bool raw, const std::string& name) {
+void PosixHost::startSpooler(bool raw, const std::string& name) {
   static constexpr const char* kOperation = "open output";
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) throw FatalError(error::kDeviceIo, kOperation, name);

@@ -53,6 +53,7 @@ class PosixHost : public Host {
   bool inputOpen() const override { return inputFd_ >= 0; }
 
   void openOutput(const std::string& name) override;
+  void openPrinter(const std::string& device) override;
   void writeLine(std::string_view line) override;
   void closeOutput() override;
 
@@ -67,8 +68,10 @@ class PosixHost : public Host {
   bool fillInput();
   void flushOutput();
   void abandonOutput();
-  void openPrinter(bool raw, const std::string& name);
+  void checkOutputFree(const std::string& name) const;
+  void startSpooler(bool raw, const std::string& name);
   void openOutputFile(const std::string& name);
+  void openInPlace(const std::string& target, const std::string& name);
   void runCommand(const std::string& commandLine, bool silent);
 
   console::Console& console_;

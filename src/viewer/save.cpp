@@ -6,7 +6,9 @@
  *
  * Decided here: a file or device that cannot be opened or written does not end the program. The
  * error is shown on row 24, a key clears it and the viewer goes on; the channel is closed, and a
- * file written part-way is dropped, keeping the earlier file of that name.
+ * file written part-way is dropped, keeping the earlier file of that name where the host could
+ * write beside it. P opens printer devices only: an entry that names none is an unavailable
+ * device, never a file.
  */
 #include "console/fatal.h"
 #include "reader/frame.h"
@@ -30,12 +32,18 @@ void writeLines(Reader& r) {
   for (int n = first; n <= last; ++n) r.host.writeLine(r.buffer.lines[n]);
 }
 
-// Runs `write` on the output channel opened on `name`; a failure, after which the host has
-// closed the channel, is reported on row 24.
+enum class Channel { kFile, kPrinter };
+
+// Runs `write` on the output channel opened on `name`, a file or printer (W) or a printer only
+// (P); a failure, after which the host has closed the channel, is reported on row 24.
 template <typename Write>
-void writeOutput(Reader& r, const std::string& name, Write write) {
+void writeOutput(Reader& r, const std::string& name, Channel channel, Write write) {
   try {
-    r.host.openOutput(name);
+    if (channel == Channel::kPrinter) {
+      r.host.openPrinter(name);
+    } else {
+      r.host.openOutput(name);
+    }
     write();
     r.host.closeOutput();
   } catch (const console::FatalError& e) {
@@ -57,14 +65,14 @@ void saveLines(Reader& r) {
   reader::clearMatch(r.viewer.find);
   std::string name = reader::promptEntry(r.console, "Save to file: ");
   if (name.empty() || name.size() > kMaxFileName) return;
-  writeOutput(r, name, [&r] { writeLines(r); });
+  writeOutput(r, name, Channel::kFile, [&r] { writeLines(r); });
 }
 
 void printLines(Reader& r) {
   reader::clearMatch(r.viewer.find);
   std::string device = deviceName(reader::promptEntry(r.console, "Print to device (default is 'LPT1:', 'N' to cancel): "));
   if (reader::upperCase(device.substr(0, 1)) == "N") return;
-  writeOutput(r, device, [&r] {
+  writeOutput(r, device, Channel::kPrinter, [&r] {
     writeLines(r);
     r.host.writeLine(kFormFeed);
   });

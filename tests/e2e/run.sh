@@ -157,7 +157,7 @@ if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
       pass "shell: hint on row 1"
       keys "echo inside-\$((6*7))" Enter
       wait_for '^inside-42' 30 && pass "shell: commands run, with echo" || fail "shell: command output missing: $(screen)"
-      keys "exit" Enter
+      keys "EXIT" Enter  # the word the hint names; /bin/sh knows only "exit" of its own
       if wait_for 'Pelliwax Reader v1.40' 30 && wait_bar 5; then
         after=$(tm capture-pane -p -e)
         [ "$before" = "$after" ] && pass "shell: screen restored exactly (characters and colours)" \
@@ -557,7 +557,8 @@ if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
     fail "child programs: issue list not shown"
   fi
 
-  start_shell "$coll"
+  # The reader dies by the signal: the private files of the shell stay, in the scratch directory.
+  start_shell "$coll" "" "TMPDIR=$work"
   keys "clear; stty -g > $work/stty.before; $pxread; echo status=\$?; stty -g > $work/stty.after" Enter
   if wait_for 'PELLIWAX\.087' 50 && wait_bar 3; then
     keys d
