@@ -383,8 +383,10 @@ void placeCursor(Screen& s) {
 
 bool terminalFits() { return LINES >= kRows && COLS >= kColumns; }
 
+// Drawn again at every present while the terminal is too small: unchanged it costs no byte, and
+// the update is where ncurses takes note of a resize signalled meanwhile (during an animation no
+// key is read). After a resize or a child program the whole request is written again.
 void showEnlargeRequest(Screen& s) {
-  if (s.tooSmall) return;
   s.tooSmall = true;
   s.shown.reset();
   werase(stdscr);
@@ -509,6 +511,28 @@ ReadResult readCursesKey(Screen& s, bool utf8, KeyCode& key) {
   if (!decoded || s.tooSmall) return ReadResult::kNothing;
   key = *decoded;
   return ReadResult::kKey;
+}
+
+// While the request to enlarge shows, a key wait also asks the terminal for its size this often: a
+// resize signalled after the last present but before ncurses began to read is seen by no read
+// of ncurses', and the request would stay until the next resize.
+constexpr int kSizeCheckMs = 250;
+
+// One step of a key wait while the request shows: a terminal large enough again gets the page
+// back (and the wait goes on as usual), else one read of at most kSizeCheckMs. Time up is nothing,
+// not the end of input, at which a read fails at once.
+ReadResult readWhileTooSmall(Screen& s, bool utf8, int outputFd, KeyCode& key) {
+  followTerminalSize(s, outputFd);
+  repaint(s, utf8);
+  if (!s.tooSmall) return ReadResult::kNothing;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  wtimeout(stdscr, kSizeCheckMs);
+  ReadResult result = readCursesKey(s, utf8, key);
+  restoreReadMode(s);
+  if (result == ReadResult::kNoInput && Clock::now() - start >= std::chrono::milliseconds(kSizeCheckMs / 2))
+    return ReadResult::kNothing;
+  return result;
 }
 
 std::string sgrFor(const Screen& s, std::uint8_t attr) {
@@ -677,7 +701,7 @@ KeyCode TerminalBackend::waitKey(const Page& page) {
   setBlocking(s, true);
   for (int failures = 0;;) {
     KeyCode key;
-    ReadResult result = readCursesKey(s, utf8_, key);
+    ReadResult result = s.tooSmall ? readWhileTooSmall(s, utf8_, outputFd_, key) : readCursesKey(s, utf8_, key);
     if (result == ReadResult::kKey) return key;
     // A blocking read fails only when the input is gone (or, rarely, interrupted).
     if (result == ReadResult::kNoInput && ++failures > 100) throw std::runtime_error("terminal input has ended");

@@ -314,6 +314,26 @@ if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
         sleep 0.1; keys Escape
         wait_for 'PELLIWAX\.087' 30 && wait_bar 3 && pass "Introduction: Esc back to the issue list" \
           || fail "Introduction: Esc: $(screen)"
+        # Too small and large enough again while the scroll-out runs, when no key is awaited:
+        # the request to enlarge goes once the size fits, and keys count again.
+        sleep 0.1; keys Enter
+        if wait_for 'Line 1 of 60' 30; then
+          sleep 0.1; keys Escape
+          sleep 0.1; tm resize-window -x 60 -y 20
+          sleep 0.3; tm resize-window -x 80 -y 25
+          if wait_for 'PELLIWAX\.087' 30 && wait_bar 3 && ! screen | grep -q 'Please enlarge'; then
+            pass "resize in the scroll-out: the issue list is back"
+            keys Down
+            wait_bar 5 && pass "resize in the scroll-out: keys count again" \
+              || fail "resize in the scroll-out: Down not taken: $(screen)"
+            sleep 0.1; keys Up
+            wait_bar 3 || fail "resize in the scroll-out: Up not taken"
+          else
+            fail "resize in the scroll-out: $(screen)"
+          fi
+        else
+          fail "resize in the scroll-out: Introduction not opened again: $(screen)"
+        fi
       else
         fail "Introduction: not opened: $(screen)"
       fi
