@@ -250,6 +250,37 @@ else
   fail "fatal: no report: $(screen)"
 fi
 
+# 5b. A fatal report after song 1 was started (a SHELL for "D" that cannot be started): the
+# player, which here records its commands, is stopped after the report's key.
+withsong="$work/withsong"
+mkdir -p "$withsong/bin"
+cp "$samples"/PELLIWAX.* "$withsong/"
+printf 'MUSIC1=TUNE.MOD Tune\r\n' > "$withsong/PXREAD.CFG"
+printf 'M.K.' > "$withsong/tune.mod"
+cat > "$withsong/bin/cmodtsr" <<PLAYER
+#!/bin/sh
+echo "\${1-(none)}" >> "$withsong/player.log"
+PLAYER
+printf '#!/nonexistent/interpreter\n' > "$withsong/bin/badshell"
+chmod +x "$withsong/bin/cmodtsr" "$withsong/bin/badshell"
+start_shell "$withsong"
+: > "$withsong/player.log"
+keys "clear; env PATH=$withsong/bin:\$PATH SHELL=$withsong/bin/badshell $pxread; echo status=\$?" Enter
+if wait_for 'PELLIWAX\.087' 50; then
+  keys d
+  if wait_for '^Hit any key to return to system' 30; then
+    keys x
+    wait_for '^status=2' 30 || fail "fatal after the song: status: $(screen)"
+    log=$(tr '\n' ' ' < "$withsong/player.log")
+    [ "$log" = "tune.mod (none) " ] && pass "fatal after the song: the player was stopped" \
+      || fail "fatal after the song: the player got '$log'"
+  else
+    fail "fatal after the song: no report: $(screen)"
+  fi
+else
+  fail "fatal after the song: issues not listed: $(screen)"
+fi
+
 # 6. Bytes of a file never reach the terminal as controls, even in the fatal report's detail.
 printf 'MUSIC1=Q:\\\033]2;pwned\007\033[41mX\r\n' > "$bad/PXREAD.CFG"
 start_shell "$bad"
