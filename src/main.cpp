@@ -1,7 +1,7 @@
 /*
- * pxread: reads the command line, then builds a Reader on the real terminal and the POSIX host
- * and runs it. A failure ends the program with the fatal report, left readable on the terminal's
- * normal screen, and an exit status that is not 0.
+ * pxread: reads the command line, makes sure the terminal can be driven, then builds a Reader on
+ * the real terminal and the POSIX host and runs it. A failure ends the program with the fatal
+ * report, left readable on the terminal's normal screen, and an exit status that is not 0.
  */
 #include <cstdio>
 #include <string>
@@ -45,6 +45,11 @@ int main(int argc, char** argv) {
   // Redirected, the screen's bytes would go into a file while the keys echo unread.
   if (!console::TerminalBackend::attachedToTerminal()) {
     std::fputs("pxread: standard input and output must be a terminal\n", stderr);
+    return kUsageStatus;
+  }
+  // Refused before anything else happens: no issue is looked for and no music is started.
+  if (const std::string problem = console::TerminalBackend::whyNotDrivable(); !problem.empty()) {
+    std::fprintf(stderr, "pxread: cannot drive this terminal: %s\n", problem.c_str());
     return kUsageStatus;
   }
   console::TerminalBackend backend;

@@ -399,6 +399,29 @@ TEST(TerminalMap, PaddingIsRemoved) {
   EXPECT_EQ(withoutPadding("$<unclosed"), "$<unclosed");
 }
 
+// The terminal type is judged before any screen exists; a refused one names its reason.
+TEST(TerminalType, OnlyAKnownTypeWithCursorAddressingCanBeDriven) {
+  const struct {
+    const char* term;  // null: TERM unset
+    const char* reason;
+  } cases[] = {
+      {"xterm-256color", ""},
+      {"dumb", "TERM=dumb has no cursor addressing"},
+      {"no-such-terminal", "TERM=no-such-terminal has no usable entry in the terminal database"},
+      {"\x1b[31m", "TERM=?[31m has no usable entry in the terminal database"},
+      {"", "TERM is not set"},
+      {nullptr, "TERM is not set"},
+  };
+  for (const auto& c : cases) {
+    if (c.term)
+      setenv("TERM", c.term, 1);
+    else
+      unsetenv("TERM");
+    EXPECT_EQ(TerminalBackend::whyNotDrivable(), c.reason) << (c.term ? c.term : "(unset)");
+  }
+  setenv("TERM", "xterm-256color", 1);
+}
+
 // ---- the backend on a pseudo-terminal
 
 // A pseudo-terminal of 80 x 25 whose output is collected by a reader thread.

@@ -12,6 +12,9 @@
 #include "console/terminal.h"
 
 #include <curses.h>
+// For setupterm: the terminal type is looked at before any screen exists. (term.h also defines
+// every capability's long name, such as columns, as a macro.)
+#include <term.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/time.h>
@@ -591,6 +594,24 @@ void armRestore(int inputFd, int outputFd, const std::string& reset, const termi
 }  // namespace
 
 bool TerminalBackend::attachedToTerminal(int inputFd, int outputFd) { return isatty(inputFd) && isatty(outputFd); }
+
+std::string TerminalBackend::whyNotDrivable(int outputFd) {
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || *type == '\0') return "TERM is not set";
+  // The name as the user may see it on standard error: printable ASCII only.
+  std::string named = "TERM=";
+  for (const char* p = type; *p != '\0' && named.size() < 45; ++p) named += (*p > ' ' && *p < 127) ? *p : '?';
+  int status = 0;
+  if (setupterm(type, outputFd, &status) != OK) {
+    if (status == 1) return named + " is a hardcopy terminal";
+    if (status == -1) return "no terminal database was found";
+    return named + " has no usable entry in the terminal database";
+  }
+  // A terminal without cursor addressing (TERM=dumb) would show the screens as scrolled text.
+  const bool addressable = !capability("cup").empty();
+  del_curterm(set_curterm(nullptr));
+  return addressable ? std::string() : named + " has no cursor addressing";
+}
 
 TerminalBackend::TerminalBackend(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(outputFd) {
   setLocaleOnce();

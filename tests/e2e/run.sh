@@ -296,15 +296,25 @@ else
   fail "escape in a name: no report: $(screen)"
 fi
 
-# 7. A terminal without cursor addressing is refused with the fatal report.
-start_shell "$coll"
-keys "TERM=dumb $pxread; echo status=\$?" Enter
-if wait_for '^Hit any key to return to system' 30; then
-  keys x
-  wait_for '^status=2' 30 && pass "TERM=dumb: refused with status 2" || fail "TERM=dumb: status: $(screen)"
-else
-  fail "TERM=dumb: no report: $(screen)"
-fi
+# 7. A terminal type that cannot be driven (no cursor addressing, unknown, TERM unset) is refused
+# on standard error before anything else: no issue looked for, no dot, no music started (the
+# collection of 5b, whose PXREAD.CFG names song 1 for its recording player).
+for setting in TERM=dumb TERM=foo "-u TERM"; do
+  start_shell "$withsong"
+  : > "$withsong/player.log"
+  keys "clear; env $setting PATH=$withsong/bin:\$PATH $pxread 2> $withsong/err; echo status=\$?" Enter
+  if wait_for '^status=' 30; then
+    [ "$(screen | grep -v '^$' | sed -n 1p)" = "status=2" ] && pass "$setting: status 2, nothing printed before it" \
+      || fail "$setting: screen: $(screen)"
+    grep -q '^pxread: cannot drive this terminal: ' "$withsong/err" && pass "$setting: refused on standard error" \
+      || fail "$setting: standard error: $(cat "$withsong/err")"
+    [ -s "$withsong/player.log" ] && fail "$setting: the player got: $(cat "$withsong/player.log")" \
+      || pass "$setting: no music started"
+  else
+    fail "$setting: did not end: $(screen)"
+    keys x
+  fi
+done
 
 # 8. The viewer: a sample article opened, paged, marked and left with Esc; the Introduction
 # opened and left. Keys are spaced out: a key within the escape delay after Esc is an Alt key.
