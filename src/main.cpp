@@ -1,16 +1,14 @@
 /*
- * pxread: reads the command line, then builds a Reader on the real terminal and the POSIX host
- * and runs it. A failure that reaches here ends the program with the fatal report, left readable
- * on the terminal's normal screen, and an exit status that is not 0.
+ * pxread: reads the command line, makes sure the terminal can be driven, then builds a Reader on
+ * the real terminal and the POSIX host and runs it. A failure ends the program with the fatal
+ * report, left readable on the terminal's normal screen, and an exit status that is not 0.
  */
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/console.h"
-#include "console/fatal.h"
 #include "console/terminal.h"
 #include "driver/command_line.h"
 #include "driver/driver.h"
@@ -18,14 +16,7 @@
 
 namespace {
 
-constexpr int kFatalStatus = 2;
 using driver::kUsageStatus;
-
-// The report shows its reason with it, before the key that ends the program.
-int report(console::Console& c, int number, const char* location, const char* detail) {
-  c.fatalReport(number, location, std::string("pxread: ") + detail);
-  return kFatalStatus;
-}
 
 // Answers --help, --version and a wrong command line, and enters the directory named; the status
 // to end with, or -1 when the reader is to run.
@@ -56,17 +47,16 @@ int main(int argc, char** argv) {
     std::fputs("pxread: standard input and output must be a terminal\n", stderr);
     return kUsageStatus;
   }
+  // Refused before anything else happens: no issue is looked for and no music is started.
+  if (const std::string problem = console::TerminalBackend::whyNotDrivable(); !problem.empty()) {
+    std::fprintf(stderr, "pxread: cannot drive this terminal: %s\n", problem.c_str());
+    return kUsageStatus;
+  }
   console::TerminalBackend backend;
   console::Console console(backend);
   host::PosixHost host(console);
   // The music player shim is installed beside the reader; it is found there when PATH has none.
   host.addCommandDirectory(host::programDirectory());
   reader::Reader reader(console, host);
-  try {
-    return driver::run(reader);
-  } catch (const console::FatalError& e) {
-    return report(console, e.number(), e.location().c_str(), e.what());
-  } catch (const std::exception& e) {
-    return report(console, console::error::kInternalError, "0000:0000", e.what());
-  }
+  return driver::runWithFatalReport(reader);
 }

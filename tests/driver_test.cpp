@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/command_line.h"
+#include "console/fatal.h"
 #include "driver/driver.h"
 #include "reader/reader.h"
 #include "support/harness.h"
@@ -98,6 +99,45 @@ struct ConfigCase {
   std::vector<std::string> files;
   std::function<void(const reader::Reader&)> check;
 };
+
+// A run that ends on the fatal report stops song 1 after the report's key when the start-up had
+// started it, and sends no player command when the failure came first: a song on a drive that
+// is not there fails while the configuration is read; an interpreter that cannot be started
+// fails the "D" key on the issue list.
+TEST(FatalReport, StopsTheSongTheStartUpStarted) {
+  struct Case {
+    const char* name;
+    const char* configuration;
+    int error;
+    std::vector<std::string> commands;
+    std::vector<int> keyWaitsAtCommands;  // how many report keys had been waited for at each
+  };
+  const Case cases[] = {
+      {"song 1 started", "MUSIC1=SONG.MOD\r\n", console::error::kFileNotFound,
+       {"cmodtsr 'song.mod' > nul", "COMMAND", "cmodtsr> nul"}, {0, 0, 1}},
+      {"song 1 not started", "MUSIC1=Q:\\SONGS\\TUNE.MOD\r\n", console::error::kDeviceUnavailable, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Flow f;
+    f.dir.write("PXREAD.CFG", c.configuration);
+    f.dir.write("song.mod", "M.K.");
+    f.dir.write("PELLIWAX.087", kIssue87);
+    std::vector<int> keyWaitsAtCommands;
+    f.host.onShell = [&](const std::string& line) {
+      keyWaitsAtCommands.push_back(f.backend.lineModeKeyWaits);
+      if (line == "COMMAND") throw console::FatalError(console::error::kFileNotFound, "shell", "/bin/sh");
+    };
+    f.keys({console::KeyCode::character('D')});
+    int status = driver::runWithFatalReport(f.reader);
+    EXPECT_EQ(status, driver::kFatalStatus);
+    EXPECT_NE(f.backend.transcript.find("Error " + std::to_string(c.error) + " occurred"), std::string::npos)
+        << f.backend.transcript;
+    EXPECT_EQ(f.backend.lineModeKeyWaits, 1);
+    EXPECT_EQ(f.host.commands, c.commands);
+    EXPECT_EQ(keyWaitsAtCommands, c.keyWaitsAtCommands);
+  }
+}
 
 TEST(Configuration, ExampleLines) {
   using R = const reader::Reader&;

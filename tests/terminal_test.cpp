@@ -5,7 +5,9 @@
  */
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -397,6 +399,29 @@ TEST(TerminalMap, PaddingIsRemoved) {
   EXPECT_EQ(withoutPadding("$<unclosed"), "$<unclosed");
 }
 
+// The terminal type is judged before any screen exists; a refused one names its reason.
+TEST(TerminalType, OnlyAKnownTypeWithCursorAddressingCanBeDriven) {
+  const struct {
+    const char* term;  // null: TERM unset
+    const char* reason;
+  } cases[] = {
+      {"xterm-256color", ""},
+      {"dumb", "TERM=dumb has no cursor addressing"},
+      {"no-such-terminal", "TERM=no-such-terminal has no usable entry in the terminal database"},
+      {"\x1b[31m", "TERM=?[31m has no usable entry in the terminal database"},
+      {"", "TERM is not set"},
+      {nullptr, "TERM is not set"},
+  };
+  for (const auto& c : cases) {
+    if (c.term)
+      setenv("TERM", c.term, 1);
+    else
+      unsetenv("TERM");
+    EXPECT_EQ(TerminalBackend::whyNotDrivable(), c.reason) << (c.term ? c.term : "(unset)");
+  }
+  setenv("TERM", "xterm-256color", 1);
+}
+
 // ---- the backend on a pseudo-terminal
 
 // A pseudo-terminal of 80 x 25 whose output is collected by a reader thread.
@@ -432,6 +457,16 @@ class Pty {
     }
     std::lock_guard lock(mutex_);
     return std::exchange(output_, {});
+  }
+
+  // The terminal's new size, signalled as the kernel would signal the terminal's foreground
+  // process group (this process is not in it), to the thread `to` that runs the backend.
+  void resize(int rows, int columns, pthread_t to = pthread_self()) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+    pthread_kill(to, SIGWINCH);
   }
 
   termios modes() const {
@@ -691,6 +726,57 @@ TEST_F(TerminalOnPty, CtrlLRepaintsThePageAndIsNoKey) {
   expectShows(terminal, page_, "Ctrl-L seen by a poll");
   for (const std::string& sequence : terminal.unknown())
     ADD_FAILURE() << "sequence the model does not know: " << sequence;
+}
+
+// The screen keeps being presented while the size changes, with no key wait in between (an
+// animation): too small, the request to enlarge shows and keys are dropped; large enough again,
+// the page comes back at the next present and keys count again.
+TEST_F(TerminalOnPty, ResizesBetweenPresentsAreFollowed) {
+  const std::string request = "Please enlarge the terminal to 80 x 25.";
+  pty_.resize(20, 60);
+  for (int i = 0; i < 3; ++i) backend_.present(page_, 12, 14, false);
+  EXPECT_NE(pty_.take().find(request), std::string::npos) << "no request at 60 x 20";
+  backend_.present(page_, 12, 14, false);
+  EXPECT_EQ(pty_.take(), "") << "the request is written again unchanged";
+  pty_.type("x");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(backend_.pollKey(), std::nullopt) << "a key counted while the request showed";
+
+  pty_.resize(25, 80);
+  for (int i = 0; i < 3; ++i) backend_.present(page_, 12, 14, false);
+  support::VtScreen terminal(kRows, kColumns);
+  terminal.feed(pty_.take());
+  expectShows(terminal, page_, "large enough again");
+  pty_.type("q");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(backend_.pollKey(), KeyCode::character('q'));
+}
+
+// The terminal is large enough again before a key wait begins, with no present after the resize:
+// ncurses' read never sees that signal. The wait still brings the page back and takes the key; a
+// later resize, which would rescue a stuck request, comes with a key the test does not expect.
+TEST_F(TerminalOnPty, KeyWaitFollowsAResizeItDidNotSee) {
+  pty_.resize(20, 60);
+  for (int i = 0; i < 2; ++i) backend_.present(page_, 12, 14, false);
+  EXPECT_EQ(backend_.pollKey(), std::nullopt);  // ncurses' note of that resize is read
+  pty_.take();
+  pty_.resize(25, 80);
+  std::thread typist([this, waiter = pthread_self()] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    pty_.type("q");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    pty_.resize(24, 80, waiter);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pty_.resize(25, 80, waiter);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pty_.type("w");
+  });
+  KeyCode key = backend_.waitKey(page_);
+  typist.join();
+  EXPECT_EQ(key, KeyCode::character('q'));
+  support::VtScreen terminal(kRows, kColumns);
+  terminal.feed(pty_.take());
+  expectShows(terminal, page_, "after the wait");
 }
 
 TEST_F(TerminalOnPty, HandOverKeepsTheScreenAndTakeBackRepaintsIt) {

@@ -12,6 +12,9 @@
 #include "console/terminal.h"
 
 #include <curses.h>
+// For setupterm: the terminal type is looked at before any screen exists. (term.h also defines
+// every capability's long name, such as columns, as a macro.)
+#include <term.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/time.h>
@@ -383,8 +386,10 @@ void placeCursor(Screen& s) {
 
 bool terminalFits() { return LINES >= kRows && COLS >= kColumns; }
 
+// Drawn again at every present while the terminal is too small: unchanged it costs no byte, and
+// the update is where ncurses takes note of a resize signalled meanwhile (during an animation no
+// key is read). After a resize or a child program the whole request is written again.
 void showEnlargeRequest(Screen& s) {
-  if (s.tooSmall) return;
   s.tooSmall = true;
   s.shown.reset();
   werase(stdscr);
@@ -515,6 +520,28 @@ ReadResult readCursesKey(Screen& s, bool utf8, KeyCode& key) {
   return ReadResult::kKey;
 }
 
+// While the request to enlarge shows, a key wait also asks the terminal for its size this often: a
+// resize signalled after the last present but before ncurses began to read is seen by no read
+// of ncurses', and the request would stay until the next resize.
+constexpr int kSizeCheckMs = 250;
+
+// One step of a key wait while the request shows: a terminal large enough again gets the page
+// back (and the wait goes on as usual), else one read of at most kSizeCheckMs. Time up is nothing,
+// not the end of input, at which a read fails at once.
+ReadResult readWhileTooSmall(Screen& s, bool utf8, int outputFd, KeyCode& key) {
+  followTerminalSize(s, outputFd);
+  repaint(s, utf8);
+  if (!s.tooSmall) return ReadResult::kNothing;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  wtimeout(stdscr, kSizeCheckMs);
+  ReadResult result = readCursesKey(s, utf8, key);
+  restoreReadMode(s);
+  if (result == ReadResult::kNoInput && Clock::now() - start >= std::chrono::milliseconds(kSizeCheckMs / 2))
+    return ReadResult::kNothing;
+  return result;
+}
+
 std::string sgrFor(const Screen& s, std::uint8_t attr) {
   CellColours colours = decodeAttribute(attr);
   std::string out = s.resetAttributes;
@@ -571,6 +598,24 @@ void armRestore(int inputFd, int outputFd, const std::string& reset, const termi
 }  // namespace
 
 bool TerminalBackend::attachedToTerminal(int inputFd, int outputFd) { return isatty(inputFd) && isatty(outputFd); }
+
+std::string TerminalBackend::whyNotDrivable(int outputFd) {
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || *type == '\0') return "TERM is not set";
+  // The name as the user may see it on standard error: printable ASCII only.
+  std::string named = "TERM=";
+  for (const char* p = type; *p != '\0' && named.size() < 45; ++p) named += (*p > ' ' && *p < 127) ? *p : '?';
+  int status = 0;
+  if (setupterm(type, outputFd, &status) != OK) {
+    if (status == 1) return named + " is a hardcopy terminal";
+    if (status == -1) return "no terminal database was found";
+    return named + " has no usable entry in the terminal database";
+  }
+  // A terminal without cursor addressing (TERM=dumb) would show the screens as scrolled text.
+  const bool addressable = !capability("cup").empty();
+  del_curterm(set_curterm(nullptr));
+  return addressable ? std::string() : named + " has no cursor addressing";
+}
 
 TerminalBackend::TerminalBackend(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(outputFd) {
   setLocaleOnce();
@@ -681,7 +726,7 @@ KeyCode TerminalBackend::waitKey(const Page& page) {
   setBlocking(s, true);
   for (int failures = 0;;) {
     KeyCode key;
-    ReadResult result = readCursesKey(s, utf8_, key);
+    ReadResult result = s.tooSmall ? readWhileTooSmall(s, utf8_, outputFd_, key) : readCursesKey(s, utf8_, key);
     if (result == ReadResult::kKey) return key;
     // A blocking read fails only when the input is gone (or, rarely, interrupted).
     if (result == ReadResult::kNoInput && ++failures > 100) throw std::runtime_error("terminal input has ended");

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "console/console.h"
 
@@ -44,6 +45,10 @@ class TerminalBackend : public Backend {
 
   // Whether both descriptors are terminals: the reader runs only on one.
   static bool attachedToTerminal(int inputFd = 0, int outputFd = 1);
+
+  // Why the terminal type that TERM names cannot be driven on `outputFd` (not set, unknown to the
+  // terminal database, no cursor addressing), or "" when it can.
+  static std::string whyNotDrivable(int outputFd = 1);
 
   // Whether glyphs are written as UTF-8 (else line drawing and "?").
   bool utf8() const { return utf8_; }

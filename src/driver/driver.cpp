@@ -1,12 +1,16 @@
 /*
- * Start-up, the trampoline of screens and the exit. A screen that is left never resumes: each
- * returns the next move and this loop enters it, so the stack never grows however long the user
- * reads.
+ * Start-up, the trampoline of screens, the exit and the end on a failure. A screen that is left
+ * never resumes: each returns the next move and this loop enters it, so the stack never grows
+ * however long the user reads.
  */
 #include "driver/driver.h"
 
+#include <exception>
+#include <string>
+
 #include "articles/articles.h"
 #include "catalogue/catalogue.h"
+#include "console/fatal.h"
 #include "reader/frame.h"
 #include "external/external.h"
 #include "issue/issue.h"
@@ -74,6 +78,31 @@ int run(Reader& r) {
   }
   r.console.finish();
   return r.exitStatus;
+}
+
+int runWithFatalReport(Reader& r) {
+  int number = console::error::kInternalError;
+  std::string location = "0000:0000";
+  std::string detail;
+  try {
+    return run(r);
+  } catch (const console::FatalError& e) {
+    number = e.number();
+    location = e.location();
+    detail = e.what();
+  } catch (const std::exception& e) {
+    detail = e.what();
+  }
+  r.console.fatalReport(number, location, "pxread: " + detail);
+  // The exit, which stops the song otherwise, never ran. A stop that fails too (no interpreter)
+  // changes nothing about how the run ends.
+  if (r.firstSongStarted) {
+    try {
+      external::stopFirstSong(r);
+    } catch (const std::exception&) {
+    }
+  }
+  return kFatalStatus;
 }
 
 }  // namespace driver

@@ -25,4 +25,12 @@ Next runExit(Reader& r);
 // The whole program: start-up, then the screens until the end. Returns the exit status.
 int run(Reader& r);
 
+// The status of a run that ended on the fatal report.
+inline constexpr int kFatalStatus = 2;
+
+// The whole program as it runs for the user: run(), and a failure that reaches here ends it with
+// the fatal report, its reason shown with it. After the report's key, song 1 is stopped if the
+// start-up had started it: no music outlives the run. Returns the exit status.
+int runWithFatalReport(Reader& r);
+
 }  // namespace driver

@@ -32,11 +32,15 @@ bool handleMusicKey(reader::Reader& r, console::KeyCode key) {
 }
 
 void startFirstSong(reader::Reader& r) {
-  if (!r.songs[1].file.empty()) r.host.shellSilently(playCommand(r.songs[1].file));
+  if (r.songs[1].file.empty()) return;
+  r.host.shellSilently(playCommand(r.songs[1].file));
+  r.firstSongStarted = true;
 }
 
 void stopFirstSong(reader::Reader& r) {
-  if (!r.songs[1].file.empty()) r.host.shellSilently(std::string(kStopCommand));
+  if (r.songs[1].file.empty()) return;
+  r.firstSongStarted = false;
+  r.host.shellSilently(std::string(kStopCommand));
 }
 
 void dosShell(reader::Reader& r) {

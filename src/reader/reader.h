@@ -157,6 +157,7 @@ struct Reader {
   RatingTable ratings;
 
   int exitStatus = 0;
+  bool firstSongStarted = false;  // song 1 was started at start-up and not stopped since
 };
 
 // Fills the rating patterns and their colours.

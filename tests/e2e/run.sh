@@ -250,6 +250,37 @@ else
   fail "fatal: no report: $(screen)"
 fi
 
+# 5b. A fatal report after song 1 was started (a SHELL for "D" that cannot be started): the
+# player, which here records its commands, is stopped after the report's key.
+withsong="$work/withsong"
+mkdir -p "$withsong/bin"
+cp "$samples"/PELLIWAX.* "$withsong/"
+printf 'MUSIC1=TUNE.MOD Tune\r\n' > "$withsong/PXREAD.CFG"
+printf 'M.K.' > "$withsong/tune.mod"
+cat > "$withsong/bin/cmodtsr" <<PLAYER
+#!/bin/sh
+echo "\${1-(none)}" >> "$withsong/player.log"
+PLAYER
+printf '#!/nonexistent/interpreter\n' > "$withsong/bin/badshell"
+chmod +x "$withsong/bin/cmodtsr" "$withsong/bin/badshell"
+start_shell "$withsong"
+: > "$withsong/player.log"
+keys "clear; env PATH=$withsong/bin:\$PATH SHELL=$withsong/bin/badshell $pxread; echo status=\$?" Enter
+if wait_for 'PELLIWAX\.087' 50; then
+  keys d
+  if wait_for '^Hit any key to return to system' 30; then
+    keys x
+    wait_for '^status=2' 30 || fail "fatal after the song: status: $(screen)"
+    log=$(tr '\n' ' ' < "$withsong/player.log")
+    [ "$log" = "tune.mod (none) " ] && pass "fatal after the song: the player was stopped" \
+      || fail "fatal after the song: the player got '$log'"
+  else
+    fail "fatal after the song: no report: $(screen)"
+  fi
+else
+  fail "fatal after the song: issues not listed: $(screen)"
+fi
+
 # 6. Bytes of a file never reach the terminal as controls, even in the fatal report's detail.
 printf 'MUSIC1=Q:\\\033]2;pwned\007\033[41mX\r\n' > "$bad/PXREAD.CFG"
 start_shell "$bad"
@@ -265,15 +296,25 @@ else
   fail "escape in a name: no report: $(screen)"
 fi
 
-# 7. A terminal without cursor addressing is refused with the fatal report.
-start_shell "$coll"
-keys "TERM=dumb $pxread; echo status=\$?" Enter
-if wait_for '^Hit any key to return to system' 30; then
-  keys x
-  wait_for '^status=2' 30 && pass "TERM=dumb: refused with status 2" || fail "TERM=dumb: status: $(screen)"
-else
-  fail "TERM=dumb: no report: $(screen)"
-fi
+# 7. A terminal type that cannot be driven (no cursor addressing, unknown, TERM unset) is refused
+# on standard error before anything else: no issue looked for, no dot, no music started (the
+# collection of 5b, whose PXREAD.CFG names song 1 for its recording player).
+for setting in TERM=dumb TERM=foo "-u TERM"; do
+  start_shell "$withsong"
+  : > "$withsong/player.log"
+  keys "clear; env $setting PATH=$withsong/bin:\$PATH $pxread 2> $withsong/err; echo status=\$?" Enter
+  if wait_for '^status=' 30; then
+    [ "$(screen | grep -v '^$' | sed -n 1p)" = "status=2" ] && pass "$setting: status 2, nothing printed before it" \
+      || fail "$setting: screen: $(screen)"
+    grep -q '^pxread: cannot drive this terminal: ' "$withsong/err" && pass "$setting: refused on standard error" \
+      || fail "$setting: standard error: $(cat "$withsong/err")"
+    [ -s "$withsong/player.log" ] && fail "$setting: the player got: $(cat "$withsong/player.log")" \
+      || pass "$setting: no music started"
+  else
+    fail "$setting: did not end: $(screen)"
+    keys x
+  fi
+done
 
 # 8. The viewer: a sample article opened, paged, marked and left with Esc; the Introduction
 # opened and left. Keys are spaced out: a key within the escape delay after Esc is an Alt key.
@@ -314,6 +355,26 @@ if ls "$samples"/PELLIWAX.* >/dev/null 2>&1; then
         sleep 0.1; keys Escape
         wait_for 'PELLIWAX\.087' 30 && wait_bar 3 && pass "Introduction: Esc back to the issue list" \
           || fail "Introduction: Esc: $(screen)"
+        # Too small and large enough again while the scroll-out runs, when no key is awaited:
+        # the request to enlarge goes once the size fits, and keys count again.
+        sleep 0.1; keys Enter
+        if wait_for 'Line 1 of 60' 30; then
+          sleep 0.1; keys Escape
+          sleep 0.1; tm resize-window -x 60 -y 20
+          sleep 0.3; tm resize-window -x 80 -y 25
+          if wait_for 'PELLIWAX\.087' 30 && wait_bar 3 && ! screen | grep -q 'Please enlarge'; then
+            pass "resize in the scroll-out: the issue list is back"
+            keys Down
+            wait_bar 5 && pass "resize in the scroll-out: keys count again" \
+              || fail "resize in the scroll-out: Down not taken: $(screen)"
+            sleep 0.1; keys Up
+            wait_bar 3 || fail "resize in the scroll-out: Up not taken"
+          else
+            fail "resize in the scroll-out: $(screen)"
+          fi
+        else
+          fail "resize in the scroll-out: Introduction not opened again: $(screen)"
+        fi
       else
         fail "Introduction: not opened: $(screen)"
       fi
