@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Writes the sample collection's two songs, 4-channel ProTracker modules ("M.K."):
+"""Writes the sample collection's three songs, 4-channel ProTracker modules ("M.K."):
 
   intro.mod     the Pelliwax signature tune, 4/4, C major, about half a minute before it loops
   LANTERN.MOD   the lantern waltz, 3/4, A minor
+  frostbit.mod  "Frostbite", the test tune of issue 88's tracker review, 4/4 shuffle, E minor
 
-Both are made here from nothing: the instruments are single cycles of a pulse and a triangle
+All are made here from nothing: the instruments are single cycles of a pulse and a triangle
 wave, 8-bit, looped; the tunes are the tables below. Channel 1 plays the melody, channel 2 the
 bass, channel 3 the chords (one note with the arpeggio effect on every row), channel 4 the
-melody again, softer and a few rows later, as an echo.
+melody again, softer and a few rows later, as an echo; in "Frostbite" channel 4 is a second
+chord part instead, struck on the off-beats.
 
 Usage: make_songs.py [DIRECTORY]   (default: the samples directory beside this script's)
 The output is the same byte for byte on every run.
@@ -95,7 +97,7 @@ class Pattern:
         return bytes(out)
 
 
-SET_VOLUME, VOLUME_SLIDE, PATTERN_BREAK, SET_SPEED = 0xC, 0xA, 0xD, 0xF
+TONE_PORTAMENTO, SET_VOLUME, VOLUME_SLIDE, PATTERN_BREAK, SET_SPEED = 0x3, 0xC, 0xA, 0xD, 0xF
 
 
 def write_melody(pattern, channel, instrument, notes, start=0, decay=1, end=ROWS):
@@ -212,6 +214,56 @@ def lantern_waltz():
     return "lantern waltz", [0, 1], patterns
 
 
+def frostbite():
+    """frostbit.mod: the review's test tune, sixteen bars for four channels with volume slides,
+    one portamento and a pattern break. 4/4 with three rows a beat (a shuffle), 12 rows a bar,
+    four bars a pattern, each pattern cut at row 48 by a pattern break; order 0 1 2 3."""
+    bar = 12
+    melodies = [
+        [("E-3", 3), ("G-3", 3), ("B-3", 3), ("G-3", 3),
+         ("E-3", 6), ("C-3", 3), ("E-3", 3),
+         ("D-3", 3), ("F#3", 3), ("A-3", 3), ("F#3", 3),
+         ("D#3", 6), ("B-2", 6)],
+        [("E-3", 3), ("B-2", 3), ("E-3", 3), ("G-3", 3),
+         ("A-3", 6), ("G-3", 3), ("E-3", 3),
+         ("F#3", 3), ("D-3", 3), ("A-2", 3), ("D-3", 3),
+         ("G-3", 9), (REST, 3)],
+        [("G-3", 3), ("E-3", 3), ("C-3", 3), ("E-3", 3),
+         ("F#3", 3), ("A-3", 3), ("D-3", 6),
+         ("B-2", 3), ("D-3", 3), ("F#3", 3), ("B-3", 3),
+         ("G-3", 6), ("E-3", 6)],
+        [("A-2", 3), ("C-3", 3), ("E-3", 3), ("A-3", 3),
+         ("B-3", 6), ("A-3", 3), ("F#3", 3),
+         ("G-3", 3), ("F#3", 3), ("E-3", 3), ("D#3", 3),
+         ("E-3", 9), (REST, 3)],
+    ]
+    chords = [
+        [("E-2", MINOR), ("C-2", MAJOR), ("D-2", MAJOR), ("B-1", MAJOR)],
+        [("E-2", MINOR), ("A-1", MINOR), ("D-2", MAJOR), ("G-1", MAJOR)],
+        [("C-2", MAJOR), ("D-2", MAJOR), ("B-1", MINOR), ("E-2", MINOR)],
+        [("A-1", MINOR), ("B-1", MAJOR), ("E-2", MINOR), ("E-2", MINOR)],
+    ]
+    fifths = {"E-": "B-1", "C-": "G-1", "D-": "A-1", "B-": "F#2", "A-": "E-2", "G-": "D-2"}
+    patterns = []
+    for number, (melody, progression) in enumerate(zip(melodies, chords)):
+        p = Pattern()
+        write_melody(p, 0, LEAD, melody, decay=2, end=4 * bar)
+        roots = [root[:2] + "1" for root, _ in progression]
+        write_bass(p, 1, [[(root, 0), (root, 3), (fifths[root[:2]], 6), (root, 9)] for root in roots], bar)
+        write_chords(p, 2, progression, bar)
+        # The second chord part, an octave up, on the second and fourth beats.
+        upper = [(root[:2] + str(int(root[2]) + 1), arpeggio) for root, arpeggio in progression]
+        write_chords(p, 3, upper, bar, beats=[3, 6, 9])
+        if number == 0:
+            p.put_effect(0, 1, SET_SPEED, 5)
+        if number == 1:
+            # The one portamento: the last bar's G glides up from the D before it.
+            p.put(3 * bar, 0, "G-3", LEAD, TONE_PORTAMENTO, 0x0C)
+        p.put_effect(4 * bar - 1, 1, PATTERN_BREAK, 0)
+        patterns.append(p)
+    return "frostbite", [0, 1, 2, 3], patterns
+
+
 def module(title, order, patterns):
     header = title.encode("ascii").ljust(20, b"\0")
     data = b""
@@ -232,7 +284,8 @@ def module(title, order, patterns):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     directory = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "samples")
-    for file_name, song in (("intro.mod", signature_tune()), ("LANTERN.MOD", lantern_waltz())):
+    songs = (("intro.mod", signature_tune()), ("LANTERN.MOD", lantern_waltz()), ("frostbit.mod", frostbite()))
+    for file_name, song in songs:
         with open(os.path.join(directory, file_name), "wb") as out:
             out.write(module(*song))
 

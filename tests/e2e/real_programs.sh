@@ -4,8 +4,9 @@
 # delivers to an SMTP sink on 127.0.0.1 for "E", a CUPS queue printing into a file for "P", and an
 # interactive bash for "D". Every server is started here, private to this run, and stopped at the
 # end. A part whose programs are not installed is skipped with the reason; when every part is
-# skipped the script exits with 77.
-# Usage: real_programs.sh PXREAD SAMPLES_DIR
+# skipped the script exits with 77, so a run of one part (as CTest runs them) is reported as
+# skipped when that part is.
+# Usage: [PXE2E_PARTS="music ftp mail print shell"] real_programs.sh PXREAD SAMPLES_DIR
 set -u
 pxread=$(realpath "$1")
 samples=$(realpath "$2")
@@ -33,6 +34,13 @@ trap 'stop_servers; cleanup' EXIT
 trap 'exit 1' TERM INT HUP
 
 skip() { echo "skip: $*"; }
+# A part named in PXE2E_PARTS that does not exist would make a run that tests nothing look skipped.
+for part in ${PXE2E_PARTS-}; do
+  case $part in
+    music | ftp | mail | print | shell) ;;
+    *) echo "PXE2E_PARTS: no part '$part' (the parts: music ftp mail print shell)"; exit 2 ;;
+  esac
+done
 # Whether part $1 is to run: all of them, or those that PXE2E_PARTS lists (words, as "ftp mail").
 want() { [ -z "${PXE2E_PARTS-}" ] || [[ " $PXE2E_PARTS " == *" $1 "* ]]; }
 # Starts a part of the run: counted, so that a run in which every part is skipped says so.

@@ -756,5 +756,80 @@ else
   fail "ctrl-l: issue list not shown"
 fi
 
+# 15. The sample collection's own FTPCMD and MAILCMD (its PXREAD.CFG without the songs, so that
+# nothing plays): "E" and "G" show what they would do and keep it on the screen until Enter, "G"
+# for each of FTPTRIES attempts; then the viewer comes back exactly.
+if [ -f "$samples/PXREAD.CFG" ]; then
+  shipped="$work/shipped"
+  mkdir -p "$shipped"
+  cp "$samples"/PELLIWAX.* "$shipped"/
+  grep -v '^MUSIC' "$samples/PXREAD.CFG" > "$shipped/PXREAD.CFG"
+  # Scrolls the viewer until its top line (row 3) matches $1, at most 60 lines.
+  top_line() {
+    for _ in $(seq 1 60); do
+      screen | sed -n 3p | grep -qE -- "$1" && return 0
+      keys Down
+      sleep 0.05
+    done
+    return 1
+  }
+  # Opens issue $1's article $2 from the issue list.
+  open_in() {
+    enter_on "PELLIWAX\\.$1 " && wait_for "Pelliwax Issue $((10#$1))" 30 && wait_bar 3 && sleep 0.1 \
+      && enter_on "$2" && wait_for 'Line 1 of' 30
+  }
+  # Back from the viewer to the issue list.
+  to_issue_list() {
+    sleep 0.1; keys Escape; wait_for 'Pelliwax Issue' 30
+    sleep 0.3; keys Escape; wait_for 'PELLIWAX\.087' 30
+    sleep 0.3
+  }
+  # Whether the command's text ($1, a pattern) is still shown after a second, with "Press Enter".
+  stays() { wait_for "$1" 30 && sleep 1 && screen | grep -qE -- "$1" && screen | grep -q '^Press Enter'; }
+  if ! start_reader "$shipped"; then
+    fail "sample commands: the issues are not listed: $(screen)"
+  else
+    if open_in 087 "From the Editor's Bench"; then
+      top_line 'marit\.quillon@bench\.example' || fail "sample MAILCMD: the address line not reached: $(screen)"
+      before=$(tm capture-pane -p -e)
+      keys e
+      if stays '^Sample MAILCMD, would write to marit\.quillon@bench\.example$'; then
+        pass "sample MAILCMD: the address is shown until Enter"
+        keys Enter
+        shows "$before" 30 && pass "sample MAILCMD: after Enter the viewer comes back exactly" \
+          || fail "sample MAILCMD: the viewer did not come back: $(screen)"
+      else
+        fail "sample MAILCMD: what it would do is not kept on the screen: $(screen | head -6)"
+      fi
+      to_issue_list
+    else
+      fail "sample MAILCMD: the article not opened: $(screen)"
+    fi
+    if open_in 088 'Files Arriving This Month'; then
+      top_line '^trackers/bellrope302\.zip ' || fail "sample FTPCMD: the file's line not reached: $(screen)"
+      before=$(tm capture-pane -p -e)
+      keys g
+      if stays '^Sample FTPCMD, would fetch /pub/pelliwax/incoming/trackers/bellrope302\.zip$'; then
+        keys Enter
+        if wait_for '^Login attempt # 2' 30 && sleep 1 && [ "$(screen | grep -c '^Press Enter')" -eq 2 ]; then
+          pass "sample FTPCMD: each of the two attempts shows the file and waits for Enter"
+          keys Enter
+          shows "$before" 30 && pass "sample FTPCMD: after the second Enter the viewer comes back exactly" \
+            || fail "sample FTPCMD: the viewer did not come back: $(screen)"
+        else
+          fail "sample FTPCMD: the second attempt: $(screen)"
+        fi
+      else
+        fail "sample FTPCMD: what it would do is not kept on the screen: $(screen | head -8)"
+      fi
+      to_issue_list
+    else
+      fail "sample FTPCMD: the file list article not opened: $(screen)"
+    fi
+    keys Escape
+    wait_for '^status=0' 30 || fail "sample commands: the reader did not end: $(screen)"
+  fi
+fi
+
 [ "$failures" -eq 0 ] && echo "all end-to-end tests passed"
 exit $((failures > 0))
