@@ -13,6 +13,7 @@
 
 #include <curses.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/time.h>
 #include <langinfo.h>
@@ -684,8 +685,22 @@ KeyCode TerminalBackend::waitKey(const Page& page) {
   }
 }
 
+// The wait ends early when input arrives, so that a key typed during an animation ends it.
 void TerminalBackend::pause(long counts) {
-  if (counts > 0) std::this_thread::sleep_for(std::chrono::microseconds(counts));
+  if (counts <= 0) return;
+  if (!fullScreen()) {
+    std::this_thread::sleep_for(std::chrono::microseconds(counts));
+    return;
+  }
+  timespec span{static_cast<time_t>(counts / 1'000'000), static_cast<long>(counts % 1'000'000) * 1000};
+  pollfd input{inputFd_, POLLIN, 0};
+  ppoll(&input, 1, &span, nullptr);
+}
+
+bool TerminalBackend::keyWaiting() {
+  if (!fullScreen()) return false;
+  pollfd input{inputFd_, POLLIN, 0};
+  return poll(&input, 1, 0) > 0 && (input.revents & POLLIN);
 }
 
 void TerminalBackend::handOver(int cursorRow, int cursorColumn) {
