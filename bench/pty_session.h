@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace bench {
 
@@ -128,6 +129,26 @@ inline pid_t startOnPty(const std::string& binary, const std::string& directory,
   setenv("TERM", "xterm-256color", 1);
   setenv("LC_ALL", "C.UTF-8", 1);
   execl(binary.c_str(), "pxread", static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+// Starts `argv` (argv[0] found on PATH) in `directory` on a new pseudo-terminal of 80 x 25 with
+// the same terminal type and locale, and the variables `environment` ("NAME=value") besides.
+inline pid_t startCommandOnPty(const std::vector<std::string>& argv, const std::string& directory,
+                               const std::vector<std::string>& environment, int& master) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid != 0) return pid;
+  if (chdir(directory.c_str()) != 0) _exit(126);
+  setenv("TERM", "xterm-256color", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  for (const std::string& assignment : environment) putenv(const_cast<char*>(assignment.c_str()));
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
   _exit(127);
 }
 

@@ -18,7 +18,7 @@
  * their ratio.
  *
  * Usage: bench_viewer [benchmark flags] [path-to-pxread]. Figures are printed, never judged; the
- * targets and a pager's figures stand beside them for reference.
+ * targets stand beside them for reference (bench_peers runs a pager beside the viewer).
  */
 #include <benchmark/benchmark.h>
 #include <termios.h>
@@ -77,8 +77,6 @@ constexpr int kArticleLines = 600;
 constexpr double kDownTargetBytes = 150;
 constexpr double kPgDnTargetBytes = 2048;
 constexpr double kTargetMilliseconds = 1.0;
-constexpr double kPagerLineBytes = 77;
-constexpr double kPagerPageBytes = 1700;
 constexpr long kMemoryTargetKb = 4096;
 
 // ---- The collection on the pseudo-terminal ----
@@ -213,8 +211,8 @@ void printKeys(const KeyFigures& down, const KeyFigures& pageDown, const std::ve
   std::printf("  pty floor (a byte answered by a process that does nothing else, n %zu): median %.3f ms, max %.3f ms\n",
               floor.size(), floorMedian, maximum(floor));
   std::printf("  for reference: targets Down at most %.0f B, PgDn at most %.0f B, key to last byte under %.0f ms;\n"
-              "  a well-known pager writes about %.0f B per line and %.1f KB per page\n",
-              kDownTargetBytes, kPgDnTargetBytes, kTargetMilliseconds, kPagerLineBytes, kPagerPageBytes / 1000);
+              "  bench_peers measures a pager on the same text in the same run\n",
+              kDownTargetBytes, kPgDnTargetBytes, kTargetMilliseconds);
 }
 
 // ---- Resident memory ----

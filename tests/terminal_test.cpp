@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include "console/cp437.h"
 #include "console/terminal.h"
 #include "console/terminal_map.h"
+#include "support/scoped_env.h"
 #include "support/vt_screen.h"
 
 namespace console {
@@ -634,6 +636,70 @@ TEST_F(TerminalOnPty, ViewerScrollIsAScrollPlusOneRowAndLeavesThePageShown) {
   EXPECT_NE(scroll.find("line 26: the quick"), std::string::npos) << "the new bottom row is not written whole";
   for (const std::string& sequence : terminal.unknown())
     ADD_FAILURE() << "sequence the model does not know: " << sequence;
+}
+
+// The viewer scrolled back up by one line reaches the terminal as a reverse scroll and one row,
+// and the page is shown exactly, also after a line comes in at the bottom again.
+TEST_F(TerminalOnPty, ViewerScrollUpIsAReverseScrollPlusOneRow) {
+  support::VtScreen terminal(kRows, kColumns);
+  terminal.feed(initial_);
+  for (int first : {10, 9, 8, 9, 10}) {
+    Page page = viewerPage(first);
+    backend_.present(page, kRows, 1, false);
+    std::string bytes = pty_.take();
+    terminal.feed(bytes);
+    expectShows(terminal, page, ("lines from " + std::to_string(first)).c_str());
+    if (first == 9 && bytes.find("\x1bM") != std::string::npos) {
+      EXPECT_LT(bytes.size(), 150u) << "a scroll and one row";
+      EXPECT_NE(bytes.find("line 9: the quick"), std::string::npos);
+    }
+  }
+  for (const std::string& sequence : terminal.unknown()) ADD_FAILURE() << "sequence the model does not know: " << sequence;
+}
+
+// Whatever a present changes, it reaches the terminal as one write(). The output side is a
+// socket that keeps each write a message of its own; the keyboard is a pseudo-terminal.
+TEST(TerminalWrites, OnePresentIsOneWrite) {
+  support::ScopedEnv term("TERM", "xterm-256color");
+  support::ScopedEnv locale("LC_ALL", "C.UTF-8");
+  support::ScopedEnv lines("LINES", "25");
+  support::ScopedEnv columns("COLUMNS", "80");
+  int sockets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sockets), 0);
+  Pty keyboard;
+  auto messages = [&] {
+    int count = 0;
+    char buffer[65536];
+    while (recv(sockets[0], buffer, sizeof buffer, MSG_DONTWAIT) > 0) ++count;
+    return count;
+  };
+  {
+    TerminalBackend backend(keyboard.slave(), sockets[1]);
+    backend.enterFullScreen();
+    messages();
+    const struct {
+      const char* name;
+      Page page;
+      int cursorRow;
+      bool cursorVisible;
+      int writes;
+    } steps[] = {
+        {"the first page", samplePage(), 12, false, 1},
+        {"the same page", samplePage(), 12, false, 0},
+        {"a viewer page", viewerPage(5), 25, false, 1},
+        {"scrolled down a line", viewerPage(6), 25, false, 1},
+        {"scrolled up a line", viewerPage(5), 25, false, 1},
+        {"the next page", viewerPage(26), 25, false, 1},
+        {"the cursor shown", viewerPage(26), 4, true, 1},
+        {"the cursor moved", viewerPage(26), 5, true, 1},
+    };
+    for (const auto& step : steps) {
+      backend.present(step.page, step.cursorRow, 1, step.cursorVisible);
+      EXPECT_EQ(messages(), step.writes) << step.name;
+    }
+  }
+  close(sockets[0]);
+  close(sockets[1]);
 }
 
 TEST_F(TerminalOnPty, PageBytesNeverPassThroughRaw) {

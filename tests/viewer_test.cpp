@@ -432,6 +432,56 @@ TEST(ViewerAnimation, ScrollOutSlidesDownThenTheArticleListComesBack) {
   EXPECT_EQ(f.runs(3).substr(0, 8), "1-53:17 ");
 }
 
+// A key typed while an animation plays ends it at once: no further pause, the rest of the
+// animation drawn straight through, and then the key is handled as it would be after a whole
+// animation, to the same screen.
+TEST(ViewerAnimation, AKeyArrivingDuringAnAnimationEndsItAndIsThenHandled) {
+  const std::string issue = issueWith("=--[A] [B]", numberedLines(60)) + "=--[Second] [C]\nx\n";
+  const struct {
+    const char* name;
+    bool duringScrollIn;  // else during the scroll-out, after the scroll-in played whole
+    std::vector<console::KeyCode> typed;
+    long countsAfterScrollIn;  // the counts of the scroll-out, or of the cut scroll-in
+    int cursor;                // the bar on the article list afterwards
+    int topLine;               // the viewer's view afterwards, 0 when it was left
+  } cases[] = {
+      {"Down during the scroll-in moves the view", true, {kDown}, 7 * 1000, 0, 2},
+      {"Esc during the scroll-in, then the whole scroll-out", true, {kEsc}, 7 * 1000 + 231 * 2000, 1, 0},
+      {"Esc and Down during the scroll-in go straight back to the list and move the bar", true, {kEsc, kDown},
+       7 * 1000, 2, 0},
+      {"Down during the scroll-out moves the bar", false, {kDown}, 7 * 2000, 2, 0},
+  };
+  for (const auto& tc : cases) {
+    // The same keys typed only once the screen waits for them, after whole animations.
+    Flow slow;
+    openFirstArticle(slow, issue);
+    if (!tc.duringScrollIn) slow.keys({kEsc});
+    for (console::KeyCode key : tc.typed) slow.backend.pushKey(key);
+    slow.run();
+
+    Flow f;
+    openFirstArticle(f, issue);
+    if (!tc.duringScrollIn) f.keys({kEsc});
+    // The keys arrive at the seventh pause of the animation.
+    const int arrival = tc.duringScrollIn ? 7 : 231 + 7;
+    bool typed = false;
+    f.backend.onPause = [&] {
+      if (typed || f.backend.pauses != arrival) return;
+      typed = true;
+      for (console::KeyCode key : tc.typed) f.backend.typeAhead(key);
+    };
+    f.run();
+    ASSERT_TRUE(typed) << tc.name;
+    EXPECT_EQ(f.backend.pausedCounts - (tc.duringScrollIn ? 0 : 231 * 1000), tc.countsAfterScrollIn) << tc.name;
+    EXPECT_EQ(f.reader.cursor, tc.cursor == 0 ? slow.reader.cursor : tc.cursor) << tc.name;
+    if (tc.topLine > 0) {
+      EXPECT_EQ(f.reader.viewer.topLine, tc.topLine) << tc.name;
+    }
+    EXPECT_TRUE(f.screen() == slow.screen()) << tc.name << "\n" << support::dump(f.screen()) << "\nafter whole animations:\n"
+                                             << support::dump(slow.screen());
+  }
+}
+
 TEST(ViewerKeys, ShellAndMusicKeysComeBackToTheSameView) {
   Flow f;
   openFirstArticle(f, issueWith("=--[A] [B]", numberedLines(40)));

@@ -141,6 +141,7 @@ KeyCode Console::waitKey() {
 }
 
 void Console::pause(long counts) {
+  if (backend_.keyWaiting()) return;
   present();
   backend_.pause(counts);
 }

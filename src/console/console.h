@@ -94,8 +94,11 @@ class Backend {
   virtual std::optional<KeyCode> pollKey() = 0;
   // Blocks until a key arrives. `page` is repainted if the terminal is resized meanwhile.
   virtual KeyCode waitKey(const Page& page) = 0;
-  // Waits `counts` animation counts (1 microsecond each on a real terminal).
+  // Waits `counts` animation counts (1 microsecond each on a real terminal); a key that arrives
+  // meanwhile ends the wait early.
   virtual void pause(long counts) = 0;
+  // Whether a key is waiting to be read, without taking it.
+  virtual bool keyWaiting() = 0;
   // Gives the terminal to a child program with the screen kept as its backdrop and the shell's
   // modes (cooked input, echo, cursor shown at the given place), and takes it back afterwards.
   // A cursor row of 0 leaves the terminal's screen and cursor as they are (a child's output on it).
@@ -144,7 +147,9 @@ class Console {
   // is replaced by "Redo from start" on its row until the next key, which begins the entry again
   // at the same place; nothing outside the entry's cells changes.
   std::string lineInput();
-  // Animation pause of `counts` empty loop counts; presents first so the frame is seen.
+  // Animation pause of `counts` empty loop counts; presents first so the frame is seen. While a
+  // key is waiting it does neither: the animation runs to its last frame at once, and the key is
+  // handled by the next wait for a key.
   void pause(long counts);
 
   // Child programs: the screen stays as the backdrop; afterwards everything is repainted, except

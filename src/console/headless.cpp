@@ -10,6 +10,11 @@ void HeadlessBackend::type(std::string_view text) {
 }
 
 std::optional<KeyCode> HeadlessBackend::nextKey() {
+  if (!typedAhead_.empty()) {
+    KeyCode key = typedAhead_.front();
+    typedAhead_.pop_front();
+    return key;
+  }
   while (!script_.empty()) {
     Step step = std::move(script_.front());
     script_.pop_front();

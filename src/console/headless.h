@@ -25,6 +25,10 @@ class HeadlessBackend : public Backend {
   // A step of the script that runs when the program next asks for a key, before that key is
   // taken: a test looks at the screen or changes the world in the middle of a flow.
   void pushAction(std::function<void()> action) { script_.push_back(Step{KeyCode{}, std::move(action)}); }
+  // A key the user has already typed: keyWaiting() sees it, and it is read before the script.
+  // Scripted keys are typed only when the program asks for a key. Called from onPause, it is a
+  // key that arrives during an animation.
+  void typeAhead(KeyCode key) { typedAhead_.push_back(key); }
   // Plain characters of `text`, one key each.
   void type(std::string_view text);
   std::size_t keysLeft() const { return script_.size(); }
@@ -42,6 +46,7 @@ class HeadlessBackend : public Backend {
     ++pauses;
     if (onPause) onPause();
   }
+  bool keyWaiting() override { return !typedAhead_.empty(); }
   void handOver(int, int) override { ++handOvers; }
   void takeBack() override { ++takeBacks; }
   void writeAtCursor(std::string_view text) override { belowChildOutput += text; }
@@ -72,6 +77,7 @@ class HeadlessBackend : public Backend {
     std::function<void()> action;
   };
   std::deque<Step> script_;
+  std::deque<KeyCode> typedAhead_;
 };
 
 }  // namespace console

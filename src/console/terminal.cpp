@@ -16,6 +16,7 @@
 // every capability's long name, such as columns, as a macro.)
 #include <term.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/time.h>
 #include <langinfo.h>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -244,6 +246,101 @@ bool blankCell(Cell cell) {
   return (glyph == U' ' || glyph == U'\u00A0') && (cell.attr & 0xF0) == 0;
 }
 
+// The terminal's control strings the presenting needs, taken from terminfo once. A string the
+// entry lacks is empty, and the move or scroll that needs it is done another way.
+struct Controls {
+  std::string cup;  // the raw, parameterised forms
+  std::string vpa;
+  std::string hpa;
+  std::string csr;
+  std::string clear;
+  std::string el;
+  std::string ind;
+  std::string ri;
+  std::string smacs;
+  std::string rmacs;
+  bool bce = false;   // erasing fills with the current background
+  bool xenl = false;  // after the last column the cursor waits at the row's end
+};
+
+Controls readControls() {
+  Controls c;
+  auto raw = [](const char* name) {
+    char* value = tigetstr(name);
+    return value == nullptr || value == reinterpret_cast<char*>(-1) ? std::string() : std::string(value);
+  };
+  c.cup = raw("cup");
+  c.vpa = raw("vpa");
+  c.hpa = raw("hpa");
+  c.csr = raw("csr");
+  c.clear = capability("clear");
+  c.el = capability("el");
+  c.ind = capability("ind");
+  c.ri = capability("ri");
+  c.smacs = capability("smacs");
+  c.rmacs = capability("rmacs");
+  c.bce = tigetflag("bce") > 0;
+  c.xenl = tigetflag("xenl") > 0;
+  return c;
+}
+
+std::string withParameters(const std::string& raw, int a, int b = 0) {
+  if (raw.empty()) return {};
+  char* result = tiparm(raw.c_str(), a, b);
+  return result ? withoutPadding(result) : std::string();
+}
+
+// Joins SGR sequences that follow one another ("\e[36m\e[40m") into one ("\e[36;40m").
+std::string joinedSgr(const std::string& sequences) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < sequences.size()) {
+    std::size_t end = i;
+    bool sgr = sequences.compare(i, 2, "\033[") == 0;
+    if (sgr) {
+      end = i + 2;
+      while (end < sequences.size() && (std::isdigit(static_cast<unsigned char>(sequences[end])) || sequences[end] == ';'))
+        ++end;
+      sgr = end < sequences.size() && sequences[end] == 'm' && end > i + 2;
+    }
+    if (!sgr) {
+      out += sequences[i++];
+      continue;
+    }
+    if (out.size() >= 4 && out.back() == 'm' && out.rfind("\033[", out.size() - 1) != std::string::npos) {
+      std::size_t open = out.rfind("\033[");
+      bool previousSgr = open + 2 < out.size() - 1 &&
+                         std::all_of(out.begin() + static_cast<long>(open) + 2, out.end() - 1,
+                                     [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) || ch == ';'; });
+      if (previousSgr) {
+        out.back() = ';';
+        out.append(sequences, i + 2, end - i - 1);
+        i = end + 1;
+        continue;
+      }
+    }
+    out.append(sequences, i, end - i + 1);
+    i = end + 1;
+  }
+  return out;
+}
+
+
+// What one present writes: built in a buffer against the shadow of what the terminal shows, and
+// sent with one write(). ncurses keeps the keyboard and the terminal modes; it never draws the
+// reader's pages, so no present waits on its update (which would look for typed keys and take
+// its Ctrl-Z handler down and up around every update) or its flushes part-way.
+struct Output {
+  Controls controls;
+  std::string out;
+  int row = 0;      // where the terminal's cursor stands; 0 when not known
+  int column = 0;
+  int attr = -1;    // the attribute the terminal draws with; -1 when not known
+  bool acs = false;  // the line-drawing set is on
+  int regionTop = 0;  // the scrolling region as set; 0 when not known
+  int regionBottom = 0;
+};
+
 }  // namespace
 
 struct TerminalBackend::Screen {
@@ -263,6 +360,7 @@ struct TerminalBackend::Screen {
   std::string showCursor;
   std::string hideCursor;
   std::string resetAttributes;
+  Output output;
 
   ~Screen() {
     if (screen) delscreen(screen);
@@ -293,25 +391,6 @@ int setUpColours() {
   return count;
 }
 
-// The curses attributes and colour pair of a PC attribute byte.
-void cursesLook(const Screen& s, std::uint8_t attr, attr_t& attrs, int& pair) {
-  CellColours colours = decodeAttribute(attr);
-  attrs = colours.blink ? A_BLINK : A_NORMAL;
-  pair = 0;
-  if (s.foregroundCount == 0) {
-    // No colours: a coloured background shows reversed, a bright foreground bold.
-    if (colours.background != 0) attrs |= A_REVERSE;
-    if (colours.foreground >= 8) attrs |= A_BOLD;
-    return;
-  }
-  int fg = pcToAnsiColour(colours.foreground);
-  if (s.foregroundCount == 8 && fg >= 8) {
-    attrs |= A_BOLD;
-    fg -= 8;
-  }
-  pair = colourPairFor(fg, pcToAnsiColour(colours.background), s.foregroundCount);
-}
-
 chtype lineDrawing(char32_t glyph) {
   switch (lineArtOf(glyph)) {
     case LineArt::kHorizontal: return ACS_HLINE;
@@ -337,64 +416,232 @@ chtype lineDrawing(char32_t glyph) {
   return static_cast<chtype>(static_cast<unsigned char>(asciiFallback(glyph)));
 }
 
-void drawCell(const Screen& s, bool utf8, int row, int column, Cell cell) {
-  attr_t attrs = A_NORMAL;
-  int pair = 0;
-  cursesLook(s, cell.attr, attrs, pair);
-  char32_t glyph = cp437ToUnicode(cell.ch);
-  wchar_t wide = static_cast<wchar_t>(glyph);
+// The shortest way the terminal knows from where its cursor stands to (row, column).
+void moveTo(Output& o, int row, int column) {
+  if (o.row == row && o.column == column) return;
+  std::string best = withParameters(o.controls.cup, row - 1, column - 1);
+  auto consider = [&](std::string candidate) {
+    if (!candidate.empty() && (best.empty() || candidate.size() < best.size())) best = std::move(candidate);
+  };
+  if (o.row == row) {
+    if (column == 1) consider("\r");
+    consider(withParameters(o.controls.hpa, column - 1));
+  } else if (o.column == column && o.row != 0) {
+    consider(withParameters(o.controls.vpa, row - 1));
+  }
+  o.out += best;
+  o.row = row;
+  o.column = column;
+}
+
+void setAttribute(Output& o, const Screen& s, int attr) {
+  if (o.attr == attr) return;
+  CellColours want = decodeAttribute(static_cast<std::uint8_t>(attr));
+  int wantFg = pcToAnsiColour(want.foreground);
+  bool wantBold = false;
+  bool wantReverse = false;
+  if (s.foregroundCount == 8 && wantFg >= 8) {
+    wantBold = true;
+    wantFg -= 8;
+  } else if (s.foregroundCount == 0) {
+    wantBold = want.foreground >= 8;
+    wantReverse = want.background != 0;
+  }
+  std::string sgr;
+  bool reset = o.attr < 0;
+  int haveFg = -1;
+  int haveBg = -1;
+  if (!reset) {
+    CellColours have = decodeAttribute(static_cast<std::uint8_t>(o.attr));
+    haveFg = pcToAnsiColour(have.foreground);
+    bool haveBold = false;
+    bool haveReverse = false;
+    if (s.foregroundCount == 8 && haveFg >= 8) {
+      haveBold = true;
+      haveFg -= 8;
+    } else if (s.foregroundCount == 0) {
+      haveBold = have.foreground >= 8;
+      haveReverse = have.background != 0;
+    }
+    haveBg = pcToAnsiColour(have.background);
+    // Blink, bold and reverse are only ever switched off all together.
+    reset = (have.blink && !want.blink) || (haveBold && !wantBold) || (haveReverse && !wantReverse);
+    if (!reset) {
+      if (want.blink && !have.blink) sgr += capability("blink");
+      if (wantBold && !haveBold) sgr += capability("bold");
+      if (wantReverse && !haveReverse) sgr += capability("rev");
+    }
+  }
+  if (reset) {
+    sgr = s.resetAttributes;
+    o.acs = false;  // sgr0 also ends the line-drawing set on the terminals that have one
+    haveFg = haveBg = -1;
+    if (want.blink) sgr += capability("blink");
+    if (wantBold) sgr += capability("bold");
+    if (wantReverse) sgr += capability("rev");
+  }
+  if (s.foregroundCount > 0) {
+    if (wantFg != haveFg) sgr += parameterised("setaf", wantFg);
+    int wantBg = pcToAnsiColour(want.background);
+    if (wantBg != haveBg) sgr += parameterised("setab", wantBg);
+  }
+  o.out += joinedSgr(sgr);
+  o.attr = attr;
+}
+
+// Exact, blanks included: a terminal keeps the foreground of a blank too, and a repaint must
+// leave the same cells as the updates before it.
+bool looksSame(Cell a, Cell b) { return a == b; }
+
+void putGlyph(Output& o, bool utf8, std::uint8_t ch) {
+  char32_t glyph = cp437ToUnicode(ch);
   // A glyph the locale's tables do not know as one column wide would shift the row.
-  if (utf8 && (glyph < 127 || wcwidth(wide) == 1)) {
-    wchar_t text[2] = {wide, L'\0'};
-    cchar_t look;
-    setcchar(&look, text, attrs, static_cast<short>(pair), nullptr);
-    mvwadd_wch(stdscr, row - 1, column - 1, &look);
+  if (utf8 && (glyph < 127 || wcwidth(static_cast<wchar_t>(glyph)) == 1)) {
+    if (o.acs) {
+      o.out += o.controls.rmacs;
+      o.acs = false;
+    }
+    appendUtf8(o.out, glyph);
     return;
   }
-  mvwaddch(stdscr, row - 1, column - 1, lineDrawing(glyph) | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
+  chtype drawn = lineDrawing(glyph);
+  bool alternate = (drawn & A_ALTCHARSET) != 0 && !o.controls.smacs.empty();
+  if (alternate != o.acs) {
+    o.out += alternate ? o.controls.smacs : o.controls.rmacs;
+    o.acs = alternate;
+  }
+  o.out += static_cast<char>(drawn & A_CHARTEXT);
 }
 
-// Only changed cells are drawn into stdscr; ncurses' update then compares the whole new picture
-// with what the terminal shows. When rows have moved (the viewer scrolled by a line) it finds
-// them by their hashes and scrolls the region instead of rewriting them, so a one-line scroll
-// costs a scroll and one row. That needs no idlok, only a terminal entry with a scrolling region
-// or line insert and delete, and a picture of the terminal ncurses can trust: forcing a full
-// repaint (clearok) is kept for a resize and the return from a child program.
-void drawChanges(Screen& s, bool utf8, const Page& page) {
-  for (int r = 1; r <= kRows; ++r)
-    for (int c = 1; c <= kColumns; ++c) {
-      Cell cell = page.at(r, c);
-      if (s.shown && s.shown->at(r, c) == cell) continue;
-      drawCell(s, utf8, r, c, cell);
+void putCell(Output& o, const Screen& s, bool utf8, int row, int column, Cell cell) {
+  moveTo(o, row, column);
+  // Without the delayed wrap, the last cell of the last row would scroll the screen.
+  if (row == kRows && column == kColumns && !o.controls.xenl) return;
+  setAttribute(o, s, cell.attr);
+  putGlyph(o, utf8, cell.ch);
+  if (column == kColumns)
+    o.row = 0;  // the cursor waits at the end of the row, or has wrapped: not known
+  else
+    ++o.column;
+}
+
+void setRegion(Output& o, int top, int bottom) {
+  if (o.regionTop == top && o.regionBottom == bottom) return;
+  o.out += withParameters(o.controls.csr, top - 1, bottom - 1);
+  o.regionTop = top;
+  o.regionBottom = bottom;
+  o.row = 0;  // setting the region homes the cursor
+}
+
+bool rowShown(const Page& a, int ra, const Page& b, int rb) {
+  for (int c = 1; c <= kColumns; ++c)
+    if (!looksSame(a.at(ra, c), b.at(rb, c))) return false;
+  return true;
+}
+
+// Rows that moved by one line (the viewer scrolled) move on the terminal too: the scrolling region
+// from the first changed row down, scrolled by a line feed at its bottom or a reverse line feed at
+// its top, and the shadow moved with it. Only the row that came in is then drawn.
+void scrollMovedRows(Output& o, const Screen& s, Page& shown, const Page& page) {
+  if (o.controls.csr.empty()) return;
+  int top = 1;
+  while (top <= kRows && rowShown(page, top, shown, top)) ++top;
+  if (top >= kRows) return;
+  constexpr int kWorthwhile = 3;  // rows moved, at the least
+  int up = top;
+  while (up < kRows && rowShown(page, up, shown, up + 1)) ++up;
+  int down = top + 1;
+  while (down <= kRows && rowShown(page, down, shown, down - 1)) ++down;
+  if (up - top < kWorthwhile && down - top - 1 < kWorthwhile) return;
+  bool scrollUp = up - top >= down - top - 1;
+  int bottom = scrollUp ? up : down - 1;
+  if ((scrollUp ? o.controls.ind : o.controls.ri).empty()) return;
+  // The line that comes in takes the current background; it is drawn next.
+  if (o.attr < 0) setAttribute(o, s, 0x07);
+  setRegion(o, top, bottom);
+  moveTo(o, scrollUp ? bottom : top, 1);
+  o.out += scrollUp ? o.controls.ind : o.controls.ri;
+  const Cell blank{32, static_cast<std::uint8_t>(o.attr)};
+  if (scrollUp) {
+    for (int r = top; r < bottom; ++r)
+      for (int c = 1; c <= kColumns; ++c) shown.at(r, c) = shown.at(r + 1, c);
+  } else {
+    for (int r = bottom; r > top; --r)
+      for (int c = 1; c <= kColumns; ++c) shown.at(r, c) = shown.at(r - 1, c);
+  }
+  for (int c = 1; c <= kColumns; ++c) shown.at(scrollUp ? bottom : top, c) = blank;
+}
+
+// The cells of row `row` that differ from the shadow. Between two changed cells a few unchanged
+// ones are rewritten rather than skipped, when that is shorter than a move; a tail of blanks on
+// one background is erased to the end of the row.
+void drawRowChanges(Output& o, const Screen& s, bool utf8, Page& shown, const Page& page, int row) {
+  int tail = kColumns + 1;  // the first column of the row's trailing blanks on one background
+  while (tail > 1 && page.at(row, tail - 1) == Cell{32, page.at(row, kColumns).attr}) --tail;
+  int changedInTail = 0;
+  for (int c = tail; c <= kColumns; ++c) changedInTail += !looksSame(page.at(row, c), shown.at(row, c));
+  const bool erase = !o.controls.el.empty() && o.controls.bce && changedInTail > static_cast<int>(o.controls.el.size());
+  const int last = erase ? tail - 1 : kColumns;
+  constexpr int kRewriteGap = 4;
+  for (int c = 1; c <= last; ++c) {
+    if (looksSame(page.at(row, c), shown.at(row, c))) continue;
+    if (o.row == row && o.column < c && c - o.column <= kRewriteGap) {
+      bool plain = true;  // the cells between are drawn in the current look, so no colour changes
+      for (int k = o.column; k < c; ++k) plain = plain && page.at(row, k).attr == o.attr;
+      if (plain)
+        for (int k = o.column; k < c; ++k) putCell(o, s, utf8, row, k, page.at(row, k));
     }
-  s.shown = page;
+    putCell(o, s, utf8, row, c, page.at(row, c));
+    shown.at(row, c) = page.at(row, c);
+  }
+  if (!erase) return;
+  moveTo(o, row, tail);
+  setAttribute(o, s, page.at(row, kColumns).attr);
+  o.out += o.controls.el;
+  for (int c = tail; c <= kColumns; ++c) shown.at(row, c) = Cell{32, static_cast<std::uint8_t>(o.attr)};
 }
 
-void setCursorMode(Screen& s, bool visible) {
-  int mode = visible ? 1 : 0;
-  if (s.cursorMode == mode) return;
-  curs_set(mode);
-  s.cursorMode = mode;
+// Puts the terminal as ncurses and the shell expect it (whole-screen region, plain attributes,
+// the line-drawing set off) before anything else writes to it; the next present starts afresh.
+std::string releaseTerminal(Output& o, const Screen& s) {
+  std::string out;
+  if (o.regionTop != 1 || o.regionBottom != LINES) out += withParameters(o.controls.csr, 0, LINES - 1);
+  if (o.acs) out += o.controls.rmacs;
+  if (o.attr != -1) out += s.resetAttributes;
+  o.regionTop = 1;
+  o.regionBottom = LINES;
+  o.row = o.column = 0;
+  o.attr = -1;
+  o.acs = false;
+  return out;
 }
 
-void placeCursor(Screen& s) {
-  setCursorMode(s, s.cursorVisible);
-  // A hidden cursor need not be moved back after each update; that saves a move per present.
-  leaveok(stdscr, s.cursorVisible ? FALSE : TRUE);
-  if (s.cursorVisible) wmove(stdscr, s.cursorRow - 1, s.cursorColumn - 1);
+// Another program wrote to the terminal: nothing of its state is known.
+void forgetTerminal(Output& o) {
+  o.regionTop = o.regionBottom = 0;
+  o.row = o.column = 0;
+  o.attr = -1;
+  o.acs = false;
 }
 
 bool terminalFits() { return LINES >= kRows && COLS >= kColumns; }
 
-// Drawn again at every present while the terminal is too small: unchanged it costs no byte, and
-// the update is where ncurses takes note of a resize signalled meanwhile (during an animation no
-// key is read). After a resize or a child program the whole request is written again.
+// The request is ncurses' to draw. When it first shows, the terminal is put back as ncurses
+// knows it and the backend's picture of the terminal is thrown away. It is drawn again at every
+// present while the terminal is too small: unchanged it costs no byte, and the update is where
+// ncurses takes note of a resize signalled meanwhile (during an animation no key is read).
 void showEnlargeRequest(Screen& s) {
-  s.tooSmall = true;
-  s.shown.reset();
+  if (!s.tooSmall) {
+    s.tooSmall = true;
+    s.shown.reset();
+    std::string out = releaseTerminal(s.output, s);
+    if (s.cursorMode != 0) out += s.hideCursor;
+    s.cursorMode = 0;
+    writeAll(fileno(s.out), out);
+    clearok(curscr, TRUE);
+  }
   werase(stdscr);
   mvwaddnstr(stdscr, 0, 0, kEnlargeRequest, COLS);
-  setCursorMode(s, false);
   leaveok(stdscr, TRUE);
   wrefresh(stdscr);
 }
@@ -410,19 +657,47 @@ void followTerminalSize(Screen& s, int fd) {
   clearok(curscr, TRUE);
 }
 
+// The whole update in one buffer and one write(): a screen that is not known is cleared and
+// drawn whole; otherwise rows that moved by a line are scrolled, and only the cells that differ
+// from the shadow are drawn.
 void repaint(Screen& s, bool utf8) {
   if (!terminalFits()) {
     showEnlargeRequest(s);
     return;
   }
   if (s.tooSmall) {
+    // ncurses' picture goes back to empty, so that what it repaints itself (on continuing after
+    // Ctrl-Z) is no stale request.
     s.tooSmall = false;
     werase(stdscr);
-    s.shown.reset();
   }
-  drawChanges(s, utf8, s.lastPage);
-  placeCursor(s);
-  wrefresh(stdscr);
+  Output& o = s.output;
+  o.out.clear();
+  const bool hide = !s.cursorVisible && s.cursorMode != 0;
+  if (hide) o.out += s.hideCursor;
+  if (!s.shown) {
+    o.out += releaseTerminal(o, s);
+    // With back colour erase the clear leaves blanks in light grey on black, the console's own.
+    Cell cleared{0, 0xFF};  // not known: every cell is drawn
+    if (o.controls.bce) {
+      setAttribute(o, s, 0x07);
+      cleared = Cell{32, 0x07};
+    }
+    o.out += o.controls.clear;
+    o.row = o.column = 1;
+    s.shown.emplace();
+    s.shown->fill(cleared);
+  }
+  scrollMovedRows(o, s, *s.shown, s.lastPage);
+  for (int r = 1; r <= kRows; ++r) drawRowChanges(o, s, utf8, *s.shown, s.lastPage, r);
+  if (s.cursorVisible) {
+    moveTo(o, s.cursorRow, s.cursorColumn);
+    if (s.cursorMode != 1) o.out += s.showCursor;
+  }
+  s.cursorMode = s.cursorVisible ? 1 : 0;
+  if (!o.out.empty()) writeAll(fileno(s.out), o.out);
+  // A resize touches the whole of stdscr; left so, ncurses' next wait for a key would draw it.
+  untouchwin(stdscr);
 }
 
 // After a resize the terminal may have reflowed or cleared what it showed.
@@ -673,6 +948,11 @@ void TerminalBackend::enterFullScreen() {
   s->showCursor = capability("cnorm");
   s->hideCursor = capability("civis");
   s->resetAttributes = capability("sgr0");
+  s->output.controls = readControls();
+  // ncurses draws nothing of the pages (see repaint): its first wait for a key must not clear the
+  // screen to show its own empty picture, nor look for typed keys while it updates.
+  untouchwin(stdscr);
+  typeahead(-1);
   // On a signal and on Ctrl-Z the shell gets its terminal back with no paste markers; on
   // continuing the reader gets its modes back, which the shell may have changed meanwhile.
   armRestore(
@@ -693,10 +973,11 @@ void TerminalBackend::present(const Page& page, int cursorRow, int cursorColumn,
   s.cursorRow = cursorRow;
   s.cursorColumn = cursorColumn;
   s.cursorVisible = cursorVisible;
-  if (gRestore.continued) {
-    gRestore.continued = 0;
-    followTerminalSize(s, outputFd_);
-  }
+  // The backend draws the pages itself, so ncurses' own update, where it would take note of a
+  // resize, runs only for the request to enlarge: the size is asked for at every present (one
+  // ioctl), so a resize during an animation, where no key is read, is followed too.
+  gRestore.continued = 0;
+  followTerminalSize(s, outputFd_);
   repaint(s, utf8_);
 }
 
@@ -733,8 +1014,22 @@ KeyCode TerminalBackend::waitKey(const Page& page) {
   }
 }
 
+// The wait ends early when input arrives, so that a key typed during an animation ends it.
 void TerminalBackend::pause(long counts) {
-  if (counts > 0) std::this_thread::sleep_for(std::chrono::microseconds(counts));
+  if (counts <= 0) return;
+  if (!fullScreen()) {
+    std::this_thread::sleep_for(std::chrono::microseconds(counts));
+    return;
+  }
+  timespec span{static_cast<time_t>(counts / 1'000'000), static_cast<long>(counts % 1'000'000) * 1000};
+  pollfd input{inputFd_, POLLIN, 0};
+  ppoll(&input, 1, &span, nullptr);
+}
+
+bool TerminalBackend::keyWaiting() {
+  if (!fullScreen()) return false;
+  pollfd input{inputFd_, POLLIN, 0};
+  return poll(&input, 1, 0) > 0 && (input.revents & POLLIN);
 }
 
 void TerminalBackend::handOver(int cursorRow, int cursorColumn) {
@@ -745,17 +1040,16 @@ void TerminalBackend::handOver(int cursorRow, int cursorColumn) {
   flushinp();
   tcflush(inputFd_, TCIFLUSH);
   // Row 0: a child's output is on the terminal, which stays as it is, cursor included.
+  std::string out;
   if (cursorRow > 0) {
-    wmove(stdscr, cursorRow - 1, cursorColumn - 1);
-    leaveok(stdscr, FALSE);
-    setCursorMode(s, true);
-    wrefresh(stdscr);
+    out = releaseTerminal(s.output, s) + withParameters(s.output.controls.cup, cursorRow - 1, cursorColumn - 1);
+    s.cursorMode = 1;
   }
   def_prog_mode();
   // Not endwin(): that would also leave the alternate screen, and the reader's screen is the
   // child's backdrop. reset_shell_mode() gives back the tty modes only; keypad and cursor by hand.
   reset_shell_mode();
-  writeAll(outputFd_, capability("rmkx") + s.showCursor + std::string(kBracketedPasteOff));
+  writeAll(outputFd_, out + capability("rmkx") + s.showCursor + std::string(kBracketedPasteOff));
   gRestore.childRunning = 1;
 }
 
@@ -772,6 +1066,7 @@ void TerminalBackend::takeBack() {
            s.resetAttributes + (s.cursorMode == 0 ? s.hideCursor : s.showCursor) + std::string(kBracketedPasteOn));
   vidattr(A_NORMAL);
   clearok(curscr, TRUE);
+  forgetTerminal(s.output);
   s.shown.reset();
   followTerminalSize(s, outputFd_);
 }
@@ -782,6 +1077,7 @@ void TerminalBackend::reenterScreen() {
   // A full-screen program run from the shell may have left the alternate screen on its way out.
   writeAll(outputFd_, capability("smcup"));
   clearok(curscr, TRUE);
+  forgetTerminal(active->output);
   active->shown.reset();
 }
 
@@ -797,6 +1093,7 @@ void TerminalBackend::writeAtCursor(std::string_view text) {
     out += ch;
   }
   writeAll(outputFd_, out);
+  forgetTerminal(active->output);
   active->shown.reset();
   clearok(curscr, TRUE);
 }
@@ -805,6 +1102,8 @@ void TerminalBackend::leaveFullScreen(const Page& page, int cursorRow) {
   Screen* active = fullScreen();
   if (!active) return;
   Screen& s = *active;
+  // ncurses shows the cursor again only if it was the one to hide it.
+  writeAll(outputFd_, releaseTerminal(s.output, s) + s.showCursor);
   endwin();
   // ncurses' own Ctrl-Z handler would bring the full screen back on continuing.
   std::signal(SIGTSTP, SIG_DFL);

@@ -35,6 +35,7 @@ class TerminalBackend : public Backend {
   std::optional<KeyCode> pollKey() override;
   KeyCode waitKey(const Page& page) override;
   void pause(long counts) override;
+  bool keyWaiting() override;
   void handOver(int cursorRow, int cursorColumn) override;
   void takeBack() override;
   void writeAtCursor(std::string_view text) override;
