@@ -428,6 +428,8 @@ void moveTo(Output& o, int row, int column) {
     consider(withParameters(o.controls.hpa, column - 1));
   } else if (o.column == column && o.row != 0) {
     consider(withParameters(o.controls.vpa, row - 1));
+  } else if (column == 1 && o.row != 0 && !o.controls.vpa.empty()) {
+    consider(withParameters(o.controls.vpa, row - 1) + "\r");
   }
   o.out += best;
   o.row = row;
@@ -556,10 +558,15 @@ void scrollMovedRows(Output& o, const Screen& s, Page& shown, const Page& page) 
   bool scrollUp = up - top >= down - top - 1;
   int bottom = scrollUp ? up : down - 1;
   if ((scrollUp ? o.controls.ind : o.controls.ri).empty()) return;
-  // The line that comes in takes the current background; it is drawn next.
-  if (o.attr < 0) setAttribute(o, s, 0x07);
+  // The line that comes in takes the current background; it is drawn next. With back colour
+  // erase it comes in as the blanks that end the new line, which then need no erasing.
+  const int incoming = scrollUp ? bottom : top;
+  if (o.controls.bce)
+    setAttribute(o, s, page.at(incoming, kColumns).attr);
+  else if (o.attr < 0)
+    setAttribute(o, s, 0x07);
   setRegion(o, top, bottom);
-  moveTo(o, scrollUp ? bottom : top, 1);
+  moveTo(o, incoming, 1);
   o.out += scrollUp ? o.controls.ind : o.controls.ri;
   const Cell blank{32, static_cast<std::uint8_t>(o.attr)};
   if (scrollUp) {
@@ -569,7 +576,7 @@ void scrollMovedRows(Output& o, const Screen& s, Page& shown, const Page& page) 
     for (int r = bottom; r > top; --r)
       for (int c = 1; c <= kColumns; ++c) shown.at(r, c) = shown.at(r - 1, c);
   }
-  for (int c = 1; c <= kColumns; ++c) shown.at(scrollUp ? bottom : top, c) = blank;
+  for (int c = 1; c <= kColumns; ++c) shown.at(incoming, c) = blank;
 }
 
 // The cells of row `row` that differ from the shadow. Between two changed cells a few unchanged
