@@ -11,7 +11,9 @@
  *
  * Start-up: the real pxread on a pseudo-terminal of 80 x 25 in a collection of three small issues,
  * from the start of the child to the read that brought the last byte of the issue list, once with
- * MUSIC1 set in PXREAD.CFG and once without, 20 starts each; the ratio of their means.
+ * MUSIC1 set in PXREAD.CFG and once without, 20 starts each; the ratio of their means. A third
+ * run with MUSIC1 set finds a cmodtsr that does nothing (/bin/true) first on PATH: what the start
+ * command costs the reader whatever the player does, the shell and one program started and ended.
  *
  * The player is a fake xmp on PATH, so that every run measures the same: asked for its help it
  * lists the drivers pulseaudio, alsa, wav and null; a probe of pulseaudio fails after 40 ms, as
@@ -73,7 +75,9 @@ echo "$PWD" >> "$LOG/played"
 exec sleep 600
 )";
 
-std::string songDirectory(const support::TempDir& root, int files) { return root.file("songs" + std::to_string(files)); }
+std::string songDirectory(const support::TempDir& root, int files) {
+  return root.file("songs" + std::to_string(files));
+}
 
 // `files` files in all: T0001.MOD and onwards, and TUNE.MOD, which sorts after them.
 void writeSongs(const support::TempDir& root, int files) {
@@ -183,9 +187,12 @@ void printSummary(const bench::RatioReporter& reporter, int startsWithSong) {
   }
   const double without = reporter.seconds("startup_without_song");
   const double with = reporter.seconds("startup_with_song");
+  const double withNull = reporter.seconds("startup_with_do_nothing_player");
   std::printf("\nstart-up of pxread to its issue list (mean of 20 starts each, same run):\n");
   std::printf("  without MUSIC1 %8.2f ms   with MUSIC1 %8.2f ms   ratio with/without %.2f   target < %.1f\n",
               without * 1e3, with * 1e3, with / without, kStartupTargetRatio);
+  std::printf("  with MUSIC1 and a cmodtsr that does nothing %8.2f ms   ratio to without %.2f\n", withNull * 1e3,
+              withNull / without);
   std::printf("  players the starts with MUSIC1 set started: %d\n", startsWithSong);
 }
 
@@ -233,12 +240,28 @@ int main(int argc, char** argv) {
   }
   const std::string without = root.file("without");
   const std::string with = root.file("with");
-  benchmark::RegisterBenchmark("startup_without_song", [&](benchmark::State& s) {
-    startup(s, binary, without);
-  })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
-  benchmark::RegisterBenchmark("startup_with_song", [&](benchmark::State& s) {
-    startup(s, binary, with);
-  })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+  benchmark::RegisterBenchmark("startup_without_song", [&](benchmark::State& s) { startup(s, binary, without); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(20);
+  benchmark::RegisterBenchmark("startup_with_song", [&](benchmark::State& s) { startup(s, binary, with); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(20);
+
+  // A cmodtsr that does nothing, found before the real one while its benchmark runs.
+  root.mkdir("do-nothing");
+  std::filesystem::create_symlink("/bin/true", root.file("do-nothing/cmodtsr"));
+  const std::string doNothingPath = root.file("do-nothing") + ":" + searchPath;
+  benchmark::RegisterBenchmark("startup_with_do_nothing_player",
+                               [&](benchmark::State& s) {
+                                 setenv("PATH", doNothingPath.c_str(), 1);
+                                 startup(s, binary, with);
+                                 setenv("PATH", searchPath.c_str(), 1);
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(20);
 
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
