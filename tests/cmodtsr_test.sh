@@ -201,6 +201,16 @@ done
 cmod "$with_player" 'r&b.mod'
 cmod "$with_player"
 all_gone && pass "no argument stops the music" || fail "no argument: still running: $(live_processes)"
+# The words cmodtsr starts its own player process with, typed by a user: they name no song.
+cmod "$with_player" 'r&b.mod'
+started=$(wc -l < "$log/started")
+(cd "$songs" && timeout 10 env -i PATH="$with_player" XDG_RUNTIME_DIR="$run_dir" LOG="$log" "$cmodtsr" \
+  --player-process 'r&b.mod' > /dev/null 2>&1)
+status=$?
+sleep 0.3
+all_gone && [ "$status" -eq 0 ] && [ "$(wc -l < "$log/started")" -eq "$started" ] \
+  && pass "the player process's own words, typed, only stop the music" \
+  || fail "the player process's words typed: status $status, running: $(live_processes)"
 
 # 3. Two starts in quick succession: one player afterwards, and it plays the song of one of the
 # two; also when the drivers are still being probed for the first as the second comes (the probes

@@ -48,7 +48,8 @@ namespace {
 constexpr int kLockWaitSeconds = 10;
 constexpr int kStopWaitMilliseconds = 2000;
 constexpr std::string_view kStateVariable = "CMODTSR_STATE";
-// The first argument of the player process that `start` runs; the reader always passes one.
+// The first argument of the player process that `start` runs; the reader always passes one
+// argument, never two.
 constexpr std::string_view kPlayerProcess = "--player-process";
 
 // ---- Files ----
@@ -489,7 +490,9 @@ int main(int argc, char** argv) {
     if (null > 2) close(null);
   }
   closeInherited();
-  if (argc == 3 && argv[1] == kPlayerProcess) becomePlayer(argv[2]);
+  // Only the process that `start` made leads a session of its own; typed by hand, the words are
+  // no song, and only stop the music.
+  if (argc == 3 && argv[1] == kPlayerProcess && getsid(0) == getpid()) becomePlayer(argv[2]);
 
   const std::optional<std::string> directory = stateDirectory();
   if (!directory) return 0;
