@@ -2,12 +2,12 @@
  * What the music player costs the reader.
  *
  * Music keys: external::playSong, the reader's own music key, on a Reader over a headless console
- * and the POSIX host: "cmodtsr> nul" and then "cmodtsr 'FILE' > nul", each through /bin/sh -c,
- * in a song directory of 10, 100 or 1000 files. FILE is "tune.mod", which is there only as
+ * and the POSIX host: "cmodtsr> nul" and then "cmodtsr 'FILE' > nul", each as the host runs a
+ * simple command (the program started directly, as /bin/sh would start it), in a song directory of 10, 100 or 1000 files. FILE is "tune.mod", which is there only as
  * TUNE.MOD (the reader hands names in lower case; songs copied from DOS are in capitals), and "x",
  * F5's silence, which names no file at all. A song plays before every key, so each stop ends a
- * player. The baseline, measured in the same run, is a key of two empty commands (":> nul")
- * through the same host: what any two outside commands cost.
+ * player. The baseline, measured in the same run, is a key of two empty commands (":> nul", which
+ * the host hands to /bin/sh) through the same host: what any two outside commands cost.
  *
  * Start-up: the real pxread on a pseudo-terminal of 80 x 25 in a collection of three small issues,
  * from the start of the child to the read that brought the last byte of the issue list, once with
@@ -176,7 +176,7 @@ int playersStartedIn(const std::string& record, const std::string& directory) {
 
 void printSummary(const bench::RatioReporter& reporter, int startsWithSong) {
   const double empty = reporter.seconds("empty_key");
-  std::printf("\nmusic key: \"cmodtsr> nul\" then \"cmodtsr 'FILE' > nul\" through /bin/sh -c (same run)\n");
+  std::printf("\nmusic key: \"cmodtsr> nul\" then \"cmodtsr 'FILE' > nul\" as the host runs them (same run)\n");
   std::printf("  two empty commands through the host: %.2f ms\n", empty * 1e3);
   std::printf("  files   %-28s %-28s target\n", "tune.mod (on disk TUNE.MOD)", "x (silence, no such file)");
   for (int files : kDirectorySizes) {

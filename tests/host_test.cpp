@@ -160,6 +160,61 @@ TEST(HostDosNames, RedirectionsToNulGoToDevNull) {
   for (const auto& [line, expected] : cases) EXPECT_EQ(host::rewriteNulRedirections(line), expected) << line;
 }
 
+// The lines the host starts without /bin/sh, and the words it passes; every other line is the
+// shell's to run.
+TEST(HostDosNames, SimpleCommandsAreSplitAsTheShellSplitsThem) {
+  using Words = std::vector<std::string>;
+  struct Case {
+    std::string line;
+    std::optional<Words> words;  // nothing: the shell runs the line
+    bool toNul = false;
+  };
+  const Case cases[] = {
+      {"cmodtsr", Words{"cmodtsr"}},
+      {"cmodtsr> nul", Words{"cmodtsr"}, true},
+      {"cmodtsr x>nul", Words{"cmodtsr", "x"}, true},
+      {"cmodtsr 'x'> nul", std::nullopt},
+      {"cmodtsr 1> nul", std::nullopt},
+      {"cmodtsr " + host::shellWord("intro.mod") + " > nul", Words{"cmodtsr", "intro.mod"}, true},
+      {"cmodtsr " + host::shellWord("DON'T.MOD") + " >>NUL", Words{"cmodtsr", "DON'T.MOD"}, true},
+      {"cmodtsr " + host::shellWord("R&B $x `y` ;|*.MOD"), Words{"cmodtsr", "R&B $x `y` ;|*.MOD"}},
+      {"  curl -s -O ftp://ftp.example.org'/pub/a b.zip'\t", Words{"curl", "-s", "-O", "ftp://ftp.example.org/pub/a b.zip"}},
+      {"mail -s Pelliwax '' x=y a\\b", Words{"mail", "-s", "Pelliwax", "", "x=y", "ab"}},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"> nul", std::nullopt},
+      {"a > nul b", std::nullopt},
+      {"a 2>nul", std::nullopt},
+      {"a > out.txt", std::nullopt},
+      {"a < nul", std::nullopt},
+      {"a | b", std::nullopt},
+      {"a; b", std::nullopt},
+      {"a && b", std::nullopt},
+      {"a $HOME", std::nullopt},
+      {"a \"b\"", std::nullopt},
+      {"a *.mod", std::nullopt},
+      {"a ~/x", std::nullopt},
+      {"a #remark", std::nullopt},
+      {"a 'open", std::nullopt},
+      {"a b\\", std::nullopt},
+      {"a\nb", std::nullopt},
+      {"X=1 a", std::nullopt},
+      {"'a' b", std::nullopt},
+      {"cd /tmp", std::nullopt},
+      {"exit 7", std::nullopt},
+      {"echo hello", std::nullopt},
+      {"read -r _", std::nullopt},
+      {"if", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<host::SimpleCommand> command = host::simpleCommand(c.line);
+    ASSERT_EQ(command.has_value(), c.words.has_value()) << c.line;
+    if (!command) continue;
+    EXPECT_EQ(command->words, *c.words) << c.line;
+    EXPECT_EQ(command->outputToNul, c.toNul) << c.line;
+  }
+}
+
 TEST(HostDosNames, PathsMapToPosixAndOnlyDriveCExists) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
       {".\\PELLIWAX.087", "./PELLIWAX.087"},
@@ -722,6 +777,32 @@ TEST(HostShell, TheCommandDirectoryComesLastInTheChildsPath) {
   const std::string path = f.dir.read("path.txt");
   EXPECT_NE(path.find("/bin:"), std::string::npos) << path;
   EXPECT_TRUE(path.ends_with(":" + f.dir.file("beside") + "\n")) << path;
+}
+
+// A simple command is started without the shell and gets what the shell would have given it: its
+// words, the output to NUL, the program found in the PATH; a file the system cannot start (a
+// script without "#!") and a program that is not there are still the shell's.
+TEST(HostShell, SimpleCommandsRunAsTheShellWouldRunThem) {
+  HostFixture f;
+  f.dir.mkdir("bin");
+  f.writeScript("bin/rec",
+                "for a in \"$@\"; do printf '%s|' \"$a\"; done > " + f.dir.file("args.txt") +
+                    "\n[ /proc/self/fd/1 -ef /dev/null ] && echo nul > " + f.dir.file("out.txt") + "\necho printed\n");
+  f.dir.write("bin/noshebang", "echo ran > " + f.dir.file("noshebang.txt") + "\n");
+  chmod(f.dir.file("bin/noshebang").c_str(), 0755);
+  ScopedEnv path("PATH", f.dir.file("bin") + ":/usr/bin:/bin");
+
+  f.host.shell("rec " + host::shellWord("DON'T $x.MOD") + " plain '' > nul");
+  EXPECT_EQ(f.dir.read("args.txt"), "DON'T $x.MOD|plain||");
+  EXPECT_EQ(f.dir.read("out.txt"), "nul\n");
+
+  f.host.shell("rec a > seen.txt");  // not simple: the shell's redirection
+  EXPECT_EQ(f.dir.read("args.txt"), "a|");
+  EXPECT_EQ(f.dir.read("seen.txt"), "printed\n");
+
+  f.host.shell("noshebang");
+  EXPECT_EQ(f.dir.read("noshebang.txt"), "ran\n");
+  f.host.shell("no-such-program 'x' > nul");  // the shell says so and the reader goes on
 }
 
 TEST(HostShell, ComspecNamesTheInterpreter) {

@@ -181,6 +181,78 @@ std::string rewriteNulRedirections(std::string_view commandLine) {
   return out;
 }
 
+namespace {
+
+// Characters that mean nothing to /bin/sh inside an unquoted word.
+bool plainInWord(char ch) {
+  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+         std::string_view("_./:%+,=@-").find(ch) != std::string_view::npos;
+}
+
+// Words that /bin/sh (or bash, or dash) would take as a keyword or run as a built-in command
+// rather than look up as a program.
+bool shellOwnWord(std::string_view word) {
+  static constexpr std::string_view kWords[] = {
+      "!",       "{",     "}",        "[[",     "]]",    ".",      ":",     "[",       "alias",  "bg",
+      "break",   "case",  "cd",       "command", "continue", "do",  "done",  "echo",    "elif",   "else",
+      "esac",    "eval",  "exec",     "exit",   "export", "false", "fc",    "fg",      "fi",     "for",
+      "function", "getopts", "hash",  "if",     "in",    "jobs",   "kill",  "local",   "printf", "pwd",
+      "read",    "readonly", "return", "select", "set",  "shift",  "test",  "then",    "time",   "times",
+      "trap",    "true",  "type",     "ulimit", "umask", "unalias", "unset", "until",  "wait",   "while"};
+  return std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords);
+}
+
+// Whether only blanks follow position `i`.
+bool onlyBlanksFrom(std::string_view line, std::size_t i) {
+  return line.find_first_not_of(" \t", i) == std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<SimpleCommand> simpleCommand(std::string_view line) {
+  SimpleCommand command;
+  std::size_t i = 0;
+  for (;;) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size()) break;
+    if (line[i] == '>') {
+      const std::size_t length = nulRedirectionLength(line, i);
+      if (length == 0 || !onlyBlanksFrom(line, i + length)) return std::nullopt;
+      command.outputToNul = true;
+      break;
+    }
+    std::string word;
+    bool plainOnly = true;  // no quote or escape: a keyword or an assignment would count as such
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+      const char ch = line[i];
+      if (ch == '\'') {
+        const std::size_t close = line.find('\'', i + 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        word.append(line.substr(i + 1, close - i - 1));
+        i = close + 1;
+        plainOnly = false;
+      } else if (ch == '\\') {
+        if (i + 1 >= line.size() || line[i + 1] == '\n') return std::nullopt;
+        word += line[i + 1];
+        i += 2;
+        plainOnly = false;
+      } else if (plainInWord(ch)) {
+        word += ch;
+        ++i;
+      } else if (ch == '>' && plainOnly && word.find_first_not_of("0123456789") != std::string::npos) {
+        break;  // "cmodtsr> nul": the operator ends the word (digits alone would name a descriptor)
+      } else {
+        return std::nullopt;
+      }
+    }
+    if (command.words.empty() && (word.empty() || word.find('=') != std::string::npos || !plainOnly || shellOwnWord(word)))
+      return std::nullopt;
+    command.words.push_back(std::move(word));
+  }
+  if (command.words.empty()) return std::nullopt;
+  return command;
+}
+
 std::string shellWord(std::string_view text) {
   std::string out = "'";
   for (char ch : text) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -50,6 +51,18 @@ DeviceName classifyName(std::string_view name);
 // The command line with every redirection to the DOS device NUL ("> nul", ">>NUL", "2>nul",
 // "< nul") pointed at /dev/null instead. NUL must be the whole word: "> nullfile" stays.
 std::string rewriteNulRedirections(std::string_view commandLine);
+
+// A command line that /bin/sh would run as one simple command with nothing left for the shell to
+// do but split it into words and remove their quotes: words of letters, digits and "_./:%+,=@-",
+// single-quoted parts and backslash escapes, and at its end at most one redirection of the
+// standard output to NUL ("> nul", ">>NUL"). The first word is no shell keyword, no built-in
+// command and no assignment. Anything else (a pipe, a variable, a wildcard, another redirection,
+// a quote left open) gives nothing, and the line is the shell's to run.
+struct SimpleCommand {
+  std::vector<std::string> words;
+  bool outputToNul = false;
+};
+std::optional<SimpleCommand> simpleCommand(std::string_view commandLine);
 
 // `text` as one word for /bin/sh, whatever it holds: single-quoted, each "'" written as '\''.
 // Single-quoted words are left alone by rewriteNulRedirections.

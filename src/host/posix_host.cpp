@@ -110,7 +110,24 @@ class SpawnSetup {
 
   // Starts args[0] (looked up in the reader's PATH when it has no "/"); the process id, or -1
   // with the cause in `cause`.
-  pid_t start(const std::vector<std::string>& args, int& cause) {
+  pid_t start(const std::vector<std::string>& args, int& cause) { return startProgram(nullptr, args, cause); }
+
+  // Starts the program file `program` with the arguments `args` (args[0] as the name it is called
+  // by); no lookup.
+  pid_t startAt(const std::string& program, const std::vector<std::string>& args, int& cause) {
+    return startProgram(program.c_str(), args, cause);
+  }
+
+  // The PATH the child gets: the reader's own, or the system's default, with the addition.
+  std::string childPath() const {
+    const char* path = std::getenv("PATH");
+    std::string value = path != nullptr ? path : systemPath();
+    if (!pathAddition_.empty() && !pathHolds(value, pathAddition_)) value += (value.empty() ? "" : ":") + pathAddition_;
+    return value;
+  }
+
+ private:
+  pid_t startProgram(const char* program, const std::vector<std::string>& args, int& cause) {
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -119,11 +136,11 @@ class SpawnSetup {
     for (std::string& variable : variables) envp.push_back(variable.data());
     envp.push_back(nullptr);
     pid_t pid = -1;
-    cause = posix_spawnp(&pid, argv[0], &actions_, &attributes_, argv.data(), envp.data());
+    cause = program != nullptr ? posix_spawn(&pid, program, &actions_, &attributes_, argv.data(), envp.data())
+                               : posix_spawnp(&pid, argv[0], &actions_, &attributes_, argv.data(), envp.data());
     return cause == 0 ? pid : -1;
   }
 
- private:
   // The reader's environment, with the PATH addition.
   std::vector<std::string> environment() const {
     std::vector<std::string> variables;
@@ -416,6 +433,41 @@ std::string PosixHost::resolvePath(const std::string& dosName, const char* opera
 
 // ---- Commands ----
 
+namespace {
+
+// The program file a command name stands for in `path`, as /bin/sh finds it; nothing when it is
+// not found or a relative directory of the PATH would have to be searched (the shell would look
+// there from the command's own directory).
+std::optional<std::string> programInPath(const std::string& name, std::string_view path) {
+  for (;;) {
+    const std::size_t colon = path.find(':');
+    const std::string_view dir = path.substr(0, colon);
+    if (dir.empty() || dir.front() != '/') return std::nullopt;
+    std::string candidate = std::string(dir) + "/" + name;
+    struct stat info {};
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    if (colon == std::string_view::npos) return std::nullopt;
+    path.remove_prefix(colon + 1);
+  }
+}
+
+// Starts a simple command directly; -1 when the shell has to run it after all (the program is not
+// found, or it is no program the system can start, such as a script without "#!", which the
+// shell runs itself).
+pid_t startSimpleCommand(SpawnSetup& setup, const SimpleCommand& command) {
+  const std::string& name = command.words.front();
+  if (name.find('/') != std::string::npos) return -1;
+  const std::optional<std::string> program = programInPath(name, setup.childPath());
+  if (!program) return -1;
+  if (command.outputToNul) setup.openOn(1, kDevNull, O_WRONLY);
+  int cause = 0;
+  // When it fails the shell starts with that redirection too, which its line asks for anyway.
+  return setup.startAt(*program, command.words, cause);
+}
+
+}  // namespace
+
 void PosixHost::shell(const std::string& commandLine) { runCommand(commandLine, false); }
 
 void PosixHost::shellSilently(const std::string& commandLine) { runCommand(commandLine, true); }
@@ -429,6 +481,10 @@ void PosixHost::runCommand(const std::string& commandLine, bool silent) {
     // The line runs in full: a POSIX shell has no 124-character limit on its command line.
     args.insert(args.end(), {"-c", rewriteNulRedirections(commandLine)});
   }
+  // A simple command ("cmodtsr 'song' > nul", twice for every music key) is started as /bin/sh
+  // would start it, without the shell in between, which would double the cost of every command.
+  std::optional<SimpleCommand> simple;
+  if (!interactive && interpreter == kDefaultInterpreter) simple = simpleCommand(commandLine);
 
   SpawnSetup setup;
   // The hint above an interactive shell names EXIT; the shell is taught the word.
@@ -448,7 +504,9 @@ void PosixHost::runCommand(const std::string& commandLine, bool silent) {
   {
     IgnoredSignals ignored{SIGINT, SIGQUIT};
     if (handOver) console_.handOver();
-    const pid_t pid = setup.start(args, cause);
+    pid_t pid = -1;
+    if (simple) pid = startSimpleCommand(setup, *simple);
+    if (pid < 0) pid = setup.start(args, cause);
     if (handOver && pid >= 0) console_.childStarted(pid);
     if (pid >= 0) waitFor(pid);
     if (handOver) console_.childStarted(0);
