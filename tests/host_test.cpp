@@ -454,6 +454,19 @@ TEST(HostOutputChannel, FailuresGiveTheirErrorNumbers) {
   f.host.openOutput("C:\\dev\\full");  // a device that is always full
   f.host.writeLine("x");
   EXPECT_EQ(errorOf([&] { f.host.closeOutput(); }), error::kDiskFull);
+
+  // A named pipe that nobody reads is unavailable at once; one that is read gets the lines.
+  ASSERT_EQ(mkfifo(f.dir.file("PIPE").c_str(), 0644), 0);
+  EXPECT_EQ(errorOf([&] { f.host.openOutput("PIPE"); }), error::kDeviceUnavailable);
+  const int reader = open(f.dir.file("PIPE").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  f.host.openOutput("PIPE");
+  f.host.writeLine("through");
+  f.host.closeOutput();
+  char got[16] = {};
+  EXPECT_EQ(read(reader, got, sizeof got), 8);
+  EXPECT_STREQ(got, "through\n");
+  close(reader);
 }
 
 // ---- Output channel: whose file a save may replace, and how ----

@@ -343,6 +343,7 @@ int outputOpenError(int cause) {
     case EDQUOT: return error::kDiskFull;
     case ENAMETOOLONG: return error::kBadFileName;
     case EIO: return error::kDeviceIo;
+    case ENXIO: return error::kDeviceUnavailable;  // a named pipe that nobody reads, a device gone
     default: return error::kPathFileAccess;
   }
 }
@@ -701,9 +702,12 @@ void PosixHost::openOutputFile(const std::string& name) {
   outputTarget_ = target;
 }
 
+// Opened without waiting: a named pipe that nobody reads would otherwise hold the reader until
+// somebody does. Writing then waits as on any other file.
 void PosixHost::openInPlace(const std::string& target, const std::string& name) {
-  const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw FatalError(outputOpenError(errno), "open output", name);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   outputFd_ = fd;
 }
 
