@@ -56,22 +56,6 @@ collection() {
   echo "$dir"
 }
 
-# From the issue list, opens issue $1 (three digits) and then its article titled $2; true once the
-# viewer shows the article's first line.
-open_article() {
-  enter_on "PELLIWAX\\.$1 " && wait_for "Pelliwax Issue $((10#$1))" 30 && wait_bar 3 || return 1
-  sleep 0.1
-  enter_on "$2" && wait_for "Line 1 of" 30
-}
-# Scrolls the viewer until the top line of the article (row 3) matches $1, at most 60 lines.
-scroll_to() {
-  for _ in $(seq 1 60); do
-    screen | sed -n 3p | grep -qE -- "$1" && return 0
-    keys Down
-    sleep 0.05
-  done
-  return 1
-}
 # Leaves the viewer, the article list and the reader; true when the shell shows status 0.
 leave_reader() {
   for _ in 1 2 3 4 5; do

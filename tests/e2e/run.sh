@@ -764,20 +764,6 @@ if [ -f "$samples/PXREAD.CFG" ]; then
   mkdir -p "$shipped"
   cp "$samples"/PELLIWAX.* "$shipped"/
   grep -v '^MUSIC' "$samples/PXREAD.CFG" > "$shipped/PXREAD.CFG"
-  # Scrolls the viewer until its top line (row 3) matches $1, at most 60 lines.
-  top_line() {
-    for _ in $(seq 1 60); do
-      screen | sed -n 3p | grep -qE -- "$1" && return 0
-      keys Down
-      sleep 0.05
-    done
-    return 1
-  }
-  # Opens issue $1's article $2 from the issue list.
-  open_in() {
-    enter_on "PELLIWAX\\.$1 " && wait_for "Pelliwax Issue $((10#$1))" 30 && wait_bar 3 && sleep 0.1 \
-      && enter_on "$2" && wait_for 'Line 1 of' 30
-  }
   # Back from the viewer to the issue list.
   to_issue_list() {
     sleep 0.1; keys Escape; wait_for 'Pelliwax Issue' 30
@@ -789,8 +775,8 @@ if [ -f "$samples/PXREAD.CFG" ]; then
   if ! start_reader "$shipped"; then
     fail "sample commands: the issues are not listed: $(screen)"
   else
-    if open_in 087 "From the Editor's Bench"; then
-      top_line 'marit\.quillon@bench\.example' || fail "sample MAILCMD: the address line not reached: $(screen)"
+    if open_article 087 "From the Editor's Bench"; then
+      scroll_to 'marit\.quillon@bench\.example' || fail "sample MAILCMD: the address line not reached: $(screen)"
       before=$(tm capture-pane -p -e)
       keys e
       if stays '^Sample MAILCMD, would write to marit\.quillon@bench\.example$'; then
@@ -805,8 +791,8 @@ if [ -f "$samples/PXREAD.CFG" ]; then
     else
       fail "sample MAILCMD: the article not opened: $(screen)"
     fi
-    if open_in 088 'Files Arriving This Month'; then
-      top_line '^trackers/bellrope302\.zip ' || fail "sample FTPCMD: the file's line not reached: $(screen)"
+    if open_article 088 'Files Arriving This Month'; then
+      scroll_to '^trackers/bellrope302\.zip ' || fail "sample FTPCMD: the file's line not reached: $(screen)"
       before=$(tm capture-pane -p -e)
       keys g
       if stays '^Sample FTPCMD, would fetch /pub/pelliwax/incoming/trackers/bellrope302\.zip$'; then
