@@ -200,7 +200,6 @@ constexpr int kArticleLines = viewer::kMaxArticleLines;
 
 struct ViewerBench {
   ViewerBench() {
-    reader::fillRatingTable(r.ratings);
     const std::vector<std::string> prose =
         bench::splitLines(bench::SyntheticIssue(7).make(kArticleLines * 90, "Pelliwax Issue 7    1 May 2003"));
     int n = 0;

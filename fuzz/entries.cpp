@@ -574,7 +574,6 @@ void articles(Input input) {
   World<support::FakeHost> w;
   Reader& r = w.reader;
   w.dir.write("PELLIWAX.110", bytesOf(input));
-  reader::fillRatingTable(r.ratings);
   r.catalogue.entries[3] = reader::IssueEntry{".\\PELLIWAX.110", "A fuzzed issue"};
   r.catalogue.entryCount = 3;
   r.currentIssue = 3;

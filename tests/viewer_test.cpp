@@ -6,6 +6,7 @@
 #include "reader/reader.h"
 #include "support/articles.h"
 #include "support/harness.h"
+#include "viewer/article_line.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -229,6 +230,14 @@ TEST(ArticleRendering, FindHighlightRecoloursWhatTheRowShows) {
   f.keys({ch('x')});
   f.run();
   EXPECT_EQ(f.runs(4), "1-2:03 3-9:0a 10-77:03 78-80:1a");
+}
+
+TEST(ArticleLineCells, TheRatingTableEndsWithTheEmptyPattern) {
+  const viewer::RatingTable& ratings = viewer::ratingTable();
+  EXPECT_EQ(ratings[1].pattern, " *****");
+  EXPECT_EQ(ratings[1].colour, 31);
+  EXPECT_EQ(ratings[9].pattern, " [n/a]");
+  EXPECT_EQ(ratings[10].pattern, "");
 }
 
 // ---- moving and marking

@@ -31,7 +31,6 @@ void setUpFixedEntries(Reader& r) {
 }  // namespace
 
 Next startUp(Reader& r) {
-  fillRatingTable(r.ratings);
   r.songs[kSongSlots].file = std::string(kSilenceSong);
   readConfiguration(r);
   r.catalogue.entryCount = 2;

@@ -1,5 +1,5 @@
 /*
- * The shared text helpers and the fixed rating table.
+ * The shared text helpers.
  */
 #include "reader/reader.h"
 
@@ -34,14 +34,6 @@ std::string_view rightChars(std::string_view text, std::size_t n) {
 std::string_view trimLeadingBlanks(std::string_view text) {
   std::size_t i = text.find_first_not_of(' ');
   return i == std::string_view::npos ? std::string_view{} : text.substr(i);
-}
-
-void fillRatingTable(RatingTable& ratings) {
-  static const RatingEntry kRatings[] = {
-      {" *****", 31}, {" ****+", 15}, {" ****", 14}, {" ***+", 10}, {" ***", 11},
-      {" *+", 9},     {" * ", 1},     {" + ", 8},    {" [n/a]", 7}, {"", 0},
-  };
-  for (int k = 1; k <= RatingTable::capacity(); ++k) ratings[k] = kRatings[k - 1];
 }
 
 }  // namespace reader

@@ -114,13 +114,6 @@ struct ViewerState {
   FindState find;
 };
 
-struct RatingEntry {
-  std::string pattern;
-  int colour = 0;
-};
-
-using RatingTable = Table<RatingEntry, 10>;
-
 // The moves between screens.
 enum class Next {
   End,             // the program ends (after the exit, or when no issue was found)
@@ -154,14 +147,10 @@ struct Reader {
   SearchState search;
   LineBuffer buffer;
   ViewerState viewer;
-  RatingTable ratings;
 
   int exitStatus = 0;
   bool firstSongStarted = false;  // song 1 was started at start-up and not stopped since
 };
-
-// Fills the rating patterns and their colours.
-void fillRatingTable(RatingTable& ratings);
 
 // Reads PXREAD.CFG, when there is one, into the settings, song slots and search paths.
 void readConfiguration(Reader& r);

@@ -1,0 +1,123 @@
+/*
+ * The cells of an article line: the whole row is laid down first (marked, heading or ordinary),
+ * then the colour marks and the rating over an ordinary line, then the find highlight over
+ * whichever it was.
+ */
+#include "viewer/article_line.h"
+
+#include <algorithm>
+
+namespace viewer {
+
+namespace {
+
+constexpr std::string_view kHeadingMark = " _____";
+constexpr std::uint8_t kTextAttribute = 0x03;     // cyan on black
+constexpr std::uint8_t kHeadingAttribute = 0x0e;  // yellow on black
+constexpr std::uint8_t kMarkedAttribute = 0x13;   // cyan on blue
+constexpr std::uint8_t kFoundAttribute = 0x1a;    // light green on blue
+
+struct MarkPair {
+  char mark;
+  std::uint8_t attribute;
+};
+constexpr MarkPair kMarkPairs[] = {{'~', 0x0a}, {'`', 0x0c}, {'^', 0x0f}};
+
+// The attribute of foreground `colour` on black: 0 to 15, or 16 and above for blinking.
+std::uint8_t onBlack(int colour) { return static_cast<std::uint8_t>((colour & 15) | (colour >= 16 ? 0x80 : 0)); }
+
+// Writes `text` in `attribute` from cell `at` (0-based) on; what would fall past column 80 is lost.
+void put(LineCells& cells, std::size_t at, std::string_view text, std::uint8_t attribute) {
+  for (std::size_t j = 0; j < text.size() && at + j < cells.size(); ++j)
+    cells[at + j] = console::Cell{static_cast<std::uint8_t>(text[j]), attribute};
+}
+
+void fill(LineCells& cells, std::string_view line, std::uint8_t attribute) {
+  cells.fill(console::Cell{' ', attribute});
+  put(cells, 0, line, attribute);
+}
+
+void putPair(LineCells& cells, std::string_view line, MarkPair pair) {
+  std::size_t open = line.find(pair.mark);
+  if (open == std::string_view::npos) return;
+  std::size_t close = line.find(pair.mark, open + 1);
+  if (close == std::string_view::npos) return;
+  put(cells, open, " ", pair.attribute);
+  put(cells, open + 1, line.substr(open + 1, close - open - 1), pair.attribute);
+  put(cells, close, " ", pair.attribute);
+}
+
+// The first rating entry whose pattern stands at the rating column.
+int ratingAt(std::string_view line, int rateColumn) {
+  std::size_t at = static_cast<std::size_t>(rateColumn - 1);
+  std::string_view rest = at < line.size() ? line.substr(at) : std::string_view{};
+  const RatingTable& ratings = ratingTable();
+  int k = 1;
+  while (k < RatingTable::capacity() && !rest.starts_with(ratings[k].pattern)) ++k;
+  return k;
+}
+
+void putRating(LineCells& cells, std::string_view line, int rateColumn) {
+  if (rateColumn < 1) return;
+  const RatingEntry& rating = ratingTable()[ratingAt(line, rateColumn)];
+  std::size_t at = static_cast<std::size_t>(rateColumn - 1);
+  put(cells, at, line.substr(at, rating.pattern.size()), onBlack(rating.colour));
+}
+
+void putFindHighlight(LineCells& cells, const LineView& view) {
+  for (int j = 0; j < view.findLength; ++j) {
+    int column = view.findColumn + j;
+    if (column < 1 || column > console::kColumns) continue;
+    cells[static_cast<std::size_t>(column - 1)].attr = kFoundAttribute;
+  }
+}
+
+}  // namespace
+
+const RatingTable& ratingTable() {
+  static const RatingTable kRatings = [] {
+    static constexpr RatingEntry kEntries[] = {
+        {" *****", 31}, {" ****+", 15}, {" ****", 14}, {" ***+", 10}, {" ***", 11},
+        {" *+", 9},     {" * ", 1},     {" + ", 8},    {" [n/a]", 7}, {"", 0},
+    };
+    RatingTable table;
+    for (int k = 1; k <= RatingTable::capacity(); ++k) table[k] = kEntries[k - 1];
+    return table;
+  }();
+  return kRatings;
+}
+
+LineView lineViewOf(const reader::Reader& r) {
+  const reader::ViewerState& v = r.viewer;
+  return LineView{
+      .kind = r.articles.entries[r.currentArticle].kind,
+      .rateColumn = v.rateColumn,
+      .marked = v.mark.active,
+      .markFirst = v.mark.first,
+      .markLast = v.mark.last,
+      .found = v.find.matched,
+      .findLine = v.find.matchLine,
+      .findColumn = v.find.matchColumn,
+      .findLength = static_cast<int>(v.find.findTerm.size()),
+  };
+}
+
+LineCells renderArticleLine(std::string_view line, int lineNumber, const LineView& view) {
+  line = line.substr(0, std::min(line.size(), std::size_t{console::kColumns}));
+  LineCells cells;
+  std::size_t heading = line.find(kHeadingMark);
+  if (view.marked && view.markFirst <= lineNumber && lineNumber <= view.markLast) {
+    fill(cells, line, kMarkedAttribute);
+  } else if (view.kind != 2 && heading != std::string_view::npos) {
+    fill(cells, line.substr(heading + kHeadingMark.size()), kHeadingAttribute);
+  } else {
+    fill(cells, line, kTextAttribute);
+    if (view.kind == 0)
+      for (MarkPair pair : kMarkPairs) putPair(cells, line, pair);
+    putRating(cells, line, view.rateColumn);
+  }
+  if (view.found && lineNumber == view.findLine) putFindHighlight(cells, view);
+  return cells;
+}
+
+}  // namespace viewer
