@@ -244,50 +244,52 @@ struct LineCase {
 };
 
 TEST(ArticleLineCells, MarkupRatingsAndHighlightsWithoutAConsole) {
-  const viewer::LineView kind0{.kind = 0, .rateColumn = -1};
+  using viewer::LineView;
+  const LineView kind0{.kind = 0, .rateColumn = -1};
+  const LineView kind1{.kind = 1};
+  const LineView kind2{.kind = 2};
+  const LineView rated39{.rateColumn = 39};
+  const LineView rated3{.rateColumn = 3};
+  const LineView found4{.found = true, .findLine = 4, .findColumn = 10, .findLength = 4};
+  const LineView notFound4{.findLine = 4, .findColumn = 10, .findLength = 4};
+  const LineView foundLeft{.found = true, .findLine = 2, .findColumn = -1, .findLength = 4};
+  const LineView foundRight{.found = true, .findLine = 1, .findColumn = 78, .findLength = 5};
+  const LineView marked23{.marked = true, .markFirst = 2, .markLast = 3};
+  const LineView marked1{.marked = true, .markFirst = 1, .markLast = 1};
+  const LineView markedFound2{
+      .marked = true, .markFirst = 2, .markLast = 2, .found = true, .findLine = 2, .findColumn = 5, .findLength = 4};
+  const std::string dots77(77, '.');
   const LineCase cases[] = {
       {"a plain line is cyan", "plain words", 1, kind0, "plain words", "1-80:03"},
-      {"a heading is yellow from column 1, its mark and what precedes it hidden", "xx _____Title", 1, kind0, "Title",
+      {"a heading: yellow from column 1, hiding its mark and what precedes it", "xx _____Title", 1, kind0, "Title",
        "1-80:0e"},
-      {"a heading in kind 2 is text", " _____Title", 1, {.kind = 2}, " _____Title", "1-80:03"},
+      {"a heading in kind 2 is text", " _____Title", 1, kind2, " _____Title", "1-80:03"},
       {"~ pair: light green", "a ~green~ b", 1, kind0, "a  green  b", "1-2:03 3-9:0a 10-80:03"},
       {"backquote pair: light red", "`red`", 1, kind0, " red", "1-5:0c 6-80:03"},
       {"^ pair: white", "x ^w^", 1, kind0, "x  w", "1-2:03 3-5:0f 6-80:03"},
-      {"colour marks in kind 1 stay as typed", "~g~ `r` ^w^", 1, {.kind = 1}, "~g~ `r` ^w^", "1-80:03"},
-      {"a rating at the rating column", at39(" ****+ tail"), 1, {.rateColumn = 39}, at39(" ****+ tail"),
-       "1-38:03 39-44:0f 45-80:03"},
-      {"five stars blink", at39(" *****"), 1, {.rateColumn = 39}, at39(" *****"), "1-38:03 39-44:8f 45-80:03"},
+      {"colour marks in kind 1 stay as typed", "~g~ `r` ^w^", 1, kind1, "~g~ `r` ^w^", "1-80:03"},
+      {"a rating at the rating column", at39(" ****+ x"), 1, rated39, at39(" ****+ x"), "1-38:03 39-44:0f 45-80:03"},
+      {"five stars blink", at39(" *****"), 1, rated39, at39(" *****"), "1-38:03 39-44:8f 45-80:03"},
       {"without a rating column the stars are text", at39(" ****+"), 1, kind0, at39(" ****+"), "1-80:03"},
-      {"a rating is drawn over a ~ pair", "x~ ***~", 1, {.rateColumn = 3}, "x  ***",
-       "1-1:03 2-2:0a 3-6:0b 7-7:0a 8-80:03"},
-      {"the find highlight on its line", "find the word", 4, {.found = true, .findLine = 4, .findColumn = 10, .findLength = 4},
-       "find the word", "1-9:03 10-13:1a 14-80:03"},
-      {"no find highlight on another line", "find the word", 5,
-       {.found = true, .findLine = 4, .findColumn = 10, .findLength = 4}, "find the word", "1-80:03"},
-      {"no find highlight without a match", "find the word", 4, {.findLine = 4, .findColumn = 10, .findLength = 4},
-       "find the word", "1-80:03"},
-      {"a highlight starting left of the row paints what lies on it", " _____Head", 2,
-       {.found = true, .findLine = 2, .findColumn = -1, .findLength = 4}, "Head", "1-2:1a 3-80:0e"},
-      {"a highlight running past column 80 stops there", std::string(77, '.') + "WORD", 1,
-       {.found = true, .findLine = 1, .findColumn = 78, .findLength = 5}, std::string(77, '.') + "WOR",
-       "1-77:03 78-80:1a"},
-      {"a marked line is its stored text in cyan on blue", "~g~ _____H", 3, {.marked = true, .markFirst = 2, .markLast = 3},
-       "~g~ _____H", "1-80:13"},
-      {"a marked line keeps the find highlight", "~g~ word", 2,
-       {.marked = true, .markFirst = 2, .markLast = 2, .found = true, .findLine = 2, .findColumn = 5, .findLength = 4},
-       "~g~ word", "1-4:13 5-8:1a 9-80:13"},
-      {"a line past the marked range is drawn as usual", "~g~", 4, {.marked = true, .markFirst = 2, .markLast = 3}, " g",
-       "1-3:0a 4-80:03"},
-      {"and a line before it", "plain", 1, {.marked = true, .markFirst = 2, .markLast = 3}, "plain", "1-80:03"},
-      {"a longer line is cut at column 80, markup after it too", std::string(80, 'z') + " _____H ~g~", 1, kind0,
+      {"a rating is drawn over a ~ pair", "x~ ***~", 1, rated3, "x  ***", "1-1:03 2-2:0a 3-6:0b 7-7:0a 8-80:03"},
+      {"the find highlight on its line", "find the word", 4, found4, "find the word", "1-9:03 10-13:1a 14-80:03"},
+      {"no find highlight on another line", "find the word", 5, found4, "find the word", "1-80:03"},
+      {"no find highlight without a match", "find the word", 4, notFound4, "find the word", "1-80:03"},
+      {"a highlight starting left of the row", " _____Head", 2, foundLeft, "Head", "1-2:1a 3-80:0e"},
+      {"a highlight running past column 80", dots77 + "WORD", 1, foundRight, dots77 + "WOR", "1-77:03 78-80:1a"},
+      {"a marked line: its stored text in cyan on blue", "~g~ _____H", 3, marked23, "~g~ _____H", "1-80:13"},
+      {"a marked line keeps the find highlight", "~g~ word", 2, markedFound2, "~g~ word", "1-4:13 5-8:1a 9-80:13"},
+      {"a line after the marked range", "~g~", 4, marked23, " g", "1-3:0a 4-80:03"},
+      {"a line before it", "plain", 1, marked23, "plain", "1-80:03"},
+      {"a longer line is cut at column 80, its markup too", std::string(80, 'z') + " _____H ~g~", 1, kind0,
        std::string(80, 'z'), "1-80:03"},
-      {"a shorter line is padded with blanks", "short", 1, {.marked = true, .markFirst = 1, .markLast = 1}, "short",
-       "1-80:13"},
+      {"a shorter line is padded with blanks", "short", 1, marked1, "short", "1-80:13"},
   };
   for (const LineCase& tc : cases) {
     console::Page page;
     const viewer::LineCells cells = viewer::renderArticleLine(tc.line, tc.lineNumber, tc.view);
-    for (int column = 1; column <= console::kColumns; ++column) page.at(1, column) = cells[static_cast<std::size_t>(column - 1)];
+    for (int column = 1; column <= console::kColumns; ++column)
+      page.at(1, column) = cells[static_cast<std::size_t>(column - 1)];
     EXPECT_EQ(support::trimmedRow(page, 1), tc.shown) << tc.name;
     EXPECT_EQ(support::attributeRuns(page, 1), tc.runs) << tc.name;
   }

@@ -37,8 +37,8 @@ const RatingTable& ratingTable();
 
 // What the drawing of a line depends on besides the line itself.
 struct LineView {
-  int kind = 0;        // the article's kind: colour marks in kind 0 only, headings in kinds 0 and 1
-  int rateColumn = 0;  // the column ratings are compared at; below 1 for no ratings
+  int kind = 0;         // the article's kind: colour marks in kind 0 only, headings in kinds 0 and 1
+  int rateColumn = 0;   // the column ratings are compared at; below 1 for no ratings
   bool marked = false;  // lines markFirst to markLast are marked
   int markFirst = 0;
   int markLast = 0;
