@@ -11,8 +11,8 @@ namespace driver {
 using reader::Next;
 using reader::Reader;
 
-// Start-up steps up to drawing the first screen: the rating table, the song slots, the
-// configuration, the catalogue's fixed entries and defaults, issue discovery, song 1.
+// Start-up steps up to drawing the first screen: the song slots, the configuration, the
+// catalogue's fixed entries and defaults, issue discovery, song 1.
 // Returns Next::End when no issue was found (after printing the message in line mode).
 Next startUp(Reader& r);
 
