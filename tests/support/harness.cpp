@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "driver/driver.h"
+#include "issue/issue.h"
 
 namespace support {
 
@@ -50,9 +51,35 @@ void Flow::keys(std::initializer_list<console::KeyCode> list) {
   for (console::KeyCode k : list) backend.pushKey(k);
 }
 
+void Flow::startAtIssue(int entry) {
+  startAt([entry](reader::Reader& r) {
+    r.currentIssue = entry;
+    return reader::Next::OpenIssueEntry;
+  });
+}
+
+void Flow::startAtArticle(int entry, int article) {
+  startAt([entry, article](reader::Reader& r) {
+    r.currentIssue = entry;
+    issue::indexIssue(r, entry);
+    r.currentArticle = article;
+    return reader::Next::LoadArticle;
+  });
+}
+
 void Flow::run() {
   try {
-    status = driver::run(reader);
+    if (!start_) {
+      status = driver::run(reader);
+      return;
+    }
+    // driver::run with the first screen replaced.
+    reader::Next next = driver::startUp(reader);
+    if (next != reader::Next::End) next = start_(reader);
+    for (; next != reader::Next::End; next = driver::enter(reader, next)) {
+    }
+    reader.console.finish();
+    status = reader.exitStatus;
   } catch (const console::ScriptEnded&) {
     scriptEnded = true;
   }

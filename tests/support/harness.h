@@ -6,6 +6,7 @@
  */
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -60,6 +61,17 @@ class Flow {
   // Runs the whole program (start-up, screens); a script that runs out ends it.
   void run();
 
+  // Where run() goes after the start-up instead of the issue list: `step` sets what the screens
+  // before would have set and returns the move to enter. For tests about one screen, so that they
+  // do not depend on the keys that lead there.
+  void startAt(std::function<reader::Next(reader::Reader&)> step) { start_ = std::move(step); }
+  // Issue entry `entry` is opened as Enter on the issue list opens it: the Introduction for entry
+  // 1, otherwise the issue's index and its article list.
+  void startAtIssue(int entry);
+  // Article `article` of issue entry `entry` is shown as Enter on the article list shows it: the
+  // issue is indexed by the open-issue step's own indexing, then the article loads into the viewer.
+  void startAtArticle(int entry, int article);
+
   const console::Page& screen() const { return console.page(console.visiblePage()); }
   std::string row(int r) const { return trimmedRow(screen(), r); }
   std::string runs(int r) const { return attributeRuns(screen(), r); }
@@ -73,6 +85,9 @@ class Flow {
   reader::Reader reader{console, host};
   int status = -1;
   bool scriptEnded = false;
+
+ private:
+  std::function<reader::Next(reader::Reader&)> start_;
 };
 
 }  // namespace support
