@@ -6,6 +6,7 @@
 namespace {
 
 using namespace support::key;
+using support::barRow;
 using support::Flow;
 
 // An issue built from a pattern, one character an entry: 'A' an article "E<k>" by "W<k>", 'S' a
@@ -28,15 +29,6 @@ void openIssue(Flow& f, const std::string& text) {
   f.startAtIssue(3);
 }
 
-int barRow(const Flow& f) {
-  int found = 0;
-  for (int r = 3; r <= 23; ++r)
-    if ((f.attrAt(r, 1) & 0x70) == 0x10) {
-      EXPECT_EQ(found, 0) << "two bars";
-      found = r;
-    }
-  return found;
-}
 
 TEST(ArticleSelect, LayoutCellByCell) {
   Flow f;

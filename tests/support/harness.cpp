@@ -8,6 +8,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "driver/driver.h"
 #include "issue/issue.h"
 
@@ -43,6 +45,18 @@ std::string dump(const console::Page& page) {
   std::string out;
   for (int r = 1; r <= console::kRows; ++r) out += trimmedRow(page, r) + "\n";
   return out;
+}
+
+int barRow(const Flow& f, int attribute) {
+  int found = 0;
+  for (int r = 3; r <= 23; ++r) {
+    const std::uint8_t a = f.attrAt(r, 9);
+    if (attribute >= 0 ? a == attribute : (a & 0x70) == 0x10) {
+      EXPECT_EQ(found, 0) << "two bars";
+      found = r;
+    }
+  }
+  return found;
 }
 
 Flow::Flow() = default;

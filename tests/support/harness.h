@@ -50,6 +50,13 @@ std::string readSample(std::string_view name);
 // The whole page as 25 lines of text, trailing blanks removed, for failure messages.
 std::string dump(const console::Page& page);
 
+class Flow;
+
+// The list row (3 to 23) that shows the bar, or 0; two bars fail the test. The bar of both lists
+// covers column 9 on background 1; with `attribute` given, only a cell of exactly that attribute is
+// the bar.
+int barRow(const Flow& f, int attribute = -1);
+
 class Flow {
  public:
   Flow();
