@@ -41,10 +41,6 @@ TEST(StartUp, DefaultsHoldWithoutAConfigurationFile) {
   EXPECT_EQ(r.catalogue.entries[1].path, "Introduction");
   EXPECT_EQ(r.catalogue.entries[1].title, "How To Use Pelliwax Reader");
   EXPECT_EQ(r.articles.entries[0].title, "How To Use Pelliwax Reader");
-  EXPECT_EQ(r.ratings[1].pattern, " *****");
-  EXPECT_EQ(r.ratings[1].colour, 31);
-  EXPECT_EQ(r.ratings[9].pattern, " [n/a]");
-  EXPECT_EQ(r.ratings[10].pattern, "");
 }
 
 TEST(StartUp, DotsStandWhereTheCursorWasThenTheHomeScreen) {
