@@ -6,6 +6,7 @@
 namespace {
 
 using namespace support::key;
+using support::barRow;
 using support::Flow;
 
 // An issue built from a pattern, one character an entry: 'A' an article "E<k>" by "W<k>", 'S' a
@@ -25,18 +26,9 @@ std::string issueFrom(std::string_view pattern) {
 // Opens the only issue of a flow (entry 3) whose file holds `text`.
 void openIssue(Flow& f, const std::string& text) {
   f.dir.write("PELLIWAX.087", text);
-  f.keys({kDown, kEnter});
+  f.startAtIssue(3);
 }
 
-int barRow(const Flow& f) {
-  int found = 0;
-  for (int r = 3; r <= 23; ++r)
-    if ((f.attrAt(r, 1) & 0x70) == 0x10) {
-      EXPECT_EQ(found, 0) << "two bars";
-      found = r;
-    }
-  return found;
-}
 
 TEST(ArticleSelect, LayoutCellByCell) {
   Flow f;
@@ -171,7 +163,8 @@ TEST(ArticleSelect, EscClosesTheIssueAndTheBarStandsOnIt) {
   Flow f;
   for (int n : {87, 88, 89})
     f.dir.write("PELLIWAX.0" + std::to_string(n), issueFrom("AA").replace(15, 2, std::to_string(n)));
-  f.keys({kDown, kDown, kEnter, ch('x'), ch('a'), kEsc});
+  f.startAtIssue(4);
+  f.keys({ch('x'), ch('a'), kEsc});
   f.run();
   EXPECT_FALSE(f.host.inputOpen());
   EXPECT_EQ(f.reader.currentIssue, 4);
@@ -196,7 +189,8 @@ TEST(ArticleSelect, SearchKeyLeavesNoIssueFileOpen) {
   Flow f;
   f.dir.write("PELLIWAX.087", issueFrom("AA"));
   f.dir.write("PELLIWAX.088", issueFrom("AAA"));
-  f.keys({kDown, kEnter, ch('s')});
+  f.startAtIssue(3);
+  f.keys({ch('s')});
   f.type("no such words");
   f.keys({kEnter, ch('x')});
   f.then([&] { EXPECT_FALSE(f.host.inputOpen()) << "no issue file is open on the issue list"; });

@@ -11,7 +11,11 @@
 namespace {
 
 using namespace support::key;
+using support::barRow;
 using support::Flow;
+
+// The issue list's bar: colour 7 on 1.
+constexpr int kBar = 0x17;
 
 std::string issueName(int number) {
   char name[24];
@@ -27,16 +31,6 @@ void writeIssues(Flow& f, int count) {
   }
 }
 
-// The list row that shows the bar (colour 7 on 1 at column 9), or 0.
-int barRow(const Flow& f) {
-  int found = 0;
-  for (int r = 3; r <= 23; ++r)
-    if (f.attrAt(r, 9) == 0x17) {
-      EXPECT_EQ(found, 0) << "two bars";
-      found = r;
-    }
-  return found;
-}
 
 TEST(IssueNames, AcceptanceBySearchPath) {
   const struct {
@@ -160,7 +154,7 @@ TEST(IssueSelect, SecondPageLayoutAndArrows) {
   EXPECT_EQ(f.charAt(25, 77), 24);
   EXPECT_EQ(f.attrAt(25, 77), 0x85);
   EXPECT_EQ(f.charAt(25, 79), 196) << "no later page";
-  EXPECT_EQ(barRow(f), 3);
+  EXPECT_EQ(barRow(f, kBar), 3);
   EXPECT_EQ(f.reader.currentIssue, 22);
 }
 
@@ -171,7 +165,7 @@ TEST(IssueSelect, FirstPageShowsTheDownArrow) {
   EXPECT_EQ(f.charAt(25, 77), 196);
   EXPECT_EQ(f.charAt(25, 79), 25);
   EXPECT_EQ(f.attrAt(25, 79), 0x85);
-  EXPECT_EQ(barRow(f), 3) << "the bar starts on the Introduction";
+  EXPECT_EQ(barRow(f, kBar), 3) << "the bar starts on the Introduction";
 }
 
 // Each case: the keys pressed on a list of `issues` issues, then the entry under the bar and the
@@ -215,7 +209,7 @@ TEST(IssueSelect, PagingEdgeCases) {
     f.run();
     EXPECT_EQ(f.reader.cursor, tc.cursor) << tc.name;
     EXPECT_EQ(f.reader.currentIssue, tc.currentIssue) << tc.name;
-    EXPECT_EQ(barRow(f), reader::listRow(tc.cursor, f.reader.issuePage)) << tc.name;
+    EXPECT_EQ(barRow(f, kBar), reader::listRow(tc.cursor, f.reader.issuePage)) << tc.name;
     EXPECT_EQ(f.reader.issuePage, reader::pageOfEntry(tc.cursor)) << tc.name;
   }
 }
@@ -225,7 +219,7 @@ TEST(IssueSelect, BarMovesWithinThePageWithoutRedrawingTheList) {
   writeIssues(f, 5);
   f.keys({kDown, kDown});
   f.run();
-  EXPECT_EQ(barRow(f), 6);
+  EXPECT_EQ(barRow(f, kBar), 6);
   EXPECT_EQ(f.runs(3), "1-29:07 30-55:03 56-80:07") << "the old bar row has its list colours back";
   EXPECT_EQ(f.runs(6), "1-8:07 9-22:17 23-29:07 30-47:03 48-80:07");
 }
@@ -284,7 +278,7 @@ TEST(IssueSelect, AWithoutASearchDoesNothing) {
   f.run();
   EXPECT_EQ(f.reader.search.searchIssue, 0);
   EXPECT_EQ(f.reader.search.nextArticle, 0);
-  EXPECT_EQ(barRow(f), 5);
+  EXPECT_EQ(barRow(f, kBar), 5);
 }
 
 TEST(IssueSelect, AContinuesTheSearchFromTheCurrentEntry) {

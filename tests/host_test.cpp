@@ -23,6 +23,7 @@
 #include "console/headless.h"
 #include "host/dos_names.h"
 #include "host/posix_host.h"
+#include "support/pty.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -853,12 +854,13 @@ class ShellOnPty {
  public:
   using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-  ShellOnPty(host::PosixHost& h, const Environment& environment) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    const std::string slave = ptsname(master_);
+  ShellOnPty(host::PosixHost& h, const Environment& environment) : pty_(false) {
+    const std::string slave = pty_.slaveName();
     pid_ = fork();
-    if (pid_ != 0) return;
+    if (pid_ != 0) {
+      pty_.startCollecting();
+      return;
+    }
     setsid();
     const int fd = open(slave.c_str(), O_RDWR);  // the session's controlling terminal
     if (fd < 0) _exit(3);
@@ -881,51 +883,30 @@ class ShellOnPty {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    if (master_ >= 0) close(master_);
   }
   ShellOnPty(const ShellOnPty&) = delete;
   ShellOnPty& operator=(const ShellOnPty&) = delete;
 
   // Whether what the shell wrote shows `text` within about `seconds`.
-  bool shows(std::string_view text, int seconds = 10) {
-    for (int tenth = 0; tenth < seconds * 10; ++tenth) {
-      if (output.find(text) != std::string::npos) return true;
-      drain(100);
-    }
-    return output.find(text) != std::string::npos;
-  }
-  void type(std::string_view text) {
-    [[maybe_unused]] const ssize_t written = write(master_, text.data(), text.size());
-  }
+  bool shows(std::string_view text, int seconds = 10) { return pty_.shows(text, seconds); }
+  void type(std::string_view text) { pty_.type(text); }
   // Whether host.shell returned, with the shell ended, within about `seconds`.
   bool returns(int seconds = 5) {
-    for (int tenth = 0; pid_ > 0 && tenth < seconds * 10; ++tenth) {
+    for (int step = 0; pid_ > 0 && step < seconds * 50; ++step) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         ended_ = true;
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
       }
-      drain(100);
+      usleep(20 * 1000);
     }
     return false;
   }
-
-  std::string output;  // everything the shell wrote
+  // Everything the shell wrote.
+  std::string output() { return pty_.collected(); }
 
  private:
-  void drain(int milliseconds) {
-    pollfd ready{master_, POLLIN, 0};
-    if (poll(&ready, 1, milliseconds) <= 0) return;
-    char buffer[4096];
-    const ssize_t count = read(master_, buffer, sizeof buffer);
-    if (count > 0) {
-      output.append(buffer, static_cast<std::size_t>(count));
-    } else {
-      usleep(static_cast<useconds_t>(milliseconds) * 1000);  // the terminal has no writer now
-    }
-  }
-
-  int master_ = -1;
+  support::Pty pty_;
   pid_t pid_ = -1;
   bool ended_ = false;
 };
@@ -974,11 +955,11 @@ TEST(HostShell, ExitAsTheHintSaysEndsTheInteractiveShell) {
           {"RC", "none"}};
       ShellOnPty pty(f.host, environment);
       const std::string label = std::string(c.shell) + " " + word + " ENV=" + c.env.value_or("(unset)");
-      ASSERT_TRUE(pty.shows("READY$ ")) << label << ": no prompt: " << pty.output;
+      ASSERT_TRUE(pty.shows("READY$ ")) << label << ": no prompt: " << pty.output();
       pty.type("echo rc=$RC env=${ENV-unset} zdotdir=${ZDOTDIR-unset}\n");
-      EXPECT_TRUE(pty.shows(c.shown)) << label << ": " << pty.output;
+      EXPECT_TRUE(pty.shows(c.shown)) << label << ": " << pty.output();
       pty.type(std::string(word) + "\n");
-      EXPECT_TRUE(pty.returns()) << label << ": the shell did not end: " << pty.output;
+      EXPECT_TRUE(pty.returns()) << label << ": the shell did not end: " << pty.output();
       EXPECT_TRUE(std::filesystem::is_empty(f.dir.file("tmp"))) << label << ": private files left";
     }
   }

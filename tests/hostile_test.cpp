@@ -150,7 +150,7 @@ TEST(HostileIssues, ASearchReadsTheWholeHostileCollection) {
 TEST(HostileIssues, EveryByteIsShownAsItsCell) {
   Flow f;
   f.dir.write("PELLIWAX.110", fixture("every_byte"));
-  f.keys({kDown, kEnter});
+  f.startAtIssue(3);
   f.then([&] {
     EXPECT_EQ(f.reader.articles.articleCount, 2) << "the heading after the Ctrl-Z is never read";
     EXPECT_EQ(article(f, 1).title, "Every byte \x80\xfe\xff");
@@ -189,7 +189,7 @@ TEST(HostileIssues, NulBytesStayInsideTheirLines) {
   using namespace std::string_literals;
   Flow f;
   f.dir.write("PELLIWAX.110", fixture("nul_in_lines"));
-  f.keys({kDown, kEnter});
+  f.startAtIssue(3);
   f.then([&] {
     EXPECT_EQ(f.reader.catalogue.entries[3].title, "Pelliwax\0 Issue 201"s);
     EXPECT_EQ(article(f, 1).title, "Sec\0tion with a NUL"s);
@@ -290,7 +290,7 @@ TEST(HostileIssues, FiveMegabyteLines) {
 TEST(HostileIssues, AMillionLines) {
   Flow f;
   f.dir.write("PELLIWAX.110", millionLines());
-  f.keys({kDown, kEnter});
+  f.startAtIssue(3);
   f.then([&] {
     EXPECT_EQ(f.reader.articles.articleCount, 2);
     EXPECT_EQ(article(f, 2).startLine, kMillion - 2);
@@ -313,7 +313,7 @@ TEST(HostileIssues, ThreeHundredHeadingsKeepTheFirstHundred) {
   Flow f;
   const std::string issue = fixture("three_hundred_headings");
   f.dir.write("PELLIWAX.110", issue);
-  f.keys({kDown, kEnter});
+  f.startAtIssue(3);
   f.then([&] {
     const reader::ArticleTable& table = f.reader.articles;
     EXPECT_EQ(table.articleCount, 100);

@@ -360,13 +360,9 @@ std::string ascii(std::string_view bytes) { return std::string(bytes); }
 
 // ---- Tests ---------------------------------------------------------------------------------
 
-TEST(IntroductionText, SixtyLinesThatFitTheScreen) {
-  EXPECT_EQ(kIntroductionLineCount, 60);
-  for (int line = 1; line <= kIntroductionLineCount; ++line) {
-    const std::string_view text = introductionText(line);
-    EXPECT_LE(text.size(), static_cast<std::size_t>(kScreenColumns)) << "line " << line;
-    EXPECT_FALSE(!text.empty() && text.back() == ' ') << "line " << line << " is padded";
-  }
+// Sixty lines, each within 80 columns and without a trailing blank, are checked when the text is
+// compiled; here only what the lookup gives outside them.
+TEST(IntroductionText, NoTextOutsideTheSixtyLines) {
   for (const int outside : {0, -1, kIntroductionLineCount + 1}) {
     EXPECT_TRUE(introductionText(outside).empty()) << "line " << outside;
   }

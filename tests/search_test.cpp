@@ -14,6 +14,7 @@ namespace {
 
 using namespace support::key;
 using console::KeyCode;
+using support::barRow;
 using support::Flow;
 
 const std::string kListTitle = "Pelliwax Reader v1.40";
@@ -68,16 +69,6 @@ std::vector<KeyCode> search(std::string_view term, char key = 'S') {
   return keys;
 }
 
-// The list row (3 to 23) that shows a bar, or 0. The bar of both lists covers column 9.
-int barRow(const Flow& f) {
-  int found = 0;
-  for (int r = 3; r <= 23; ++r)
-    if ((f.attrAt(r, 9) & 0x70) == 0x10) {
-      EXPECT_EQ(found, 0) << "two bars";
-      found = r;
-    }
-  return found;
-}
 
 // The attribute runs of columns `first` to `last` of a row, in the form of Flow::runs.
 std::string runsWithin(const console::Page& page, int row, int first, int last) {

@@ -29,6 +29,7 @@
 #include "console/cp437.h"
 #include "console/terminal.h"
 #include "console/terminal_map.h"
+#include "support/pty.h"
 #include "support/scoped_env.h"
 #include "support/vt_screen.h"
 
@@ -426,77 +427,7 @@ TEST(TerminalType, OnlyAKnownTypeWithCursorAddressingCanBeDriven) {
 
 // ---- the backend on a pseudo-terminal
 
-// A pseudo-terminal of 80 x 25 whose output is collected by a reader thread.
-class Pty {
- public:
-  // A test that forks starts collecting after the fork: a child forked while the collecting
-  // thread holds the allocator's lock would wait for it for ever.
-  explicit Pty(bool collectNow = true) {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
-    if (collectNow) startCollecting();
-  }
-  void startCollecting() { reader_ = std::thread([this] { collect(); }); }
-  ~Pty() {
-    stop_ = true;
-    if (reader_.joinable()) reader_.join();
-    close(slave_);
-    close(master_);
-  }
-  int slave() const { return slave_; }
-  void type(std::string_view keys) { EXPECT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
-
-  // Everything written since the last call, once the output has been quiet for a moment.
-  std::string take() {
-    std::size_t seen = SIZE_MAX;
-    for (;;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
-      std::lock_guard lock(mutex_);
-      if (output_.size() == seen) break;
-      seen = output_.size();
-    }
-    std::lock_guard lock(mutex_);
-    return std::exchange(output_, {});
-  }
-
-  // The terminal's new size, signalled as the kernel would signal the terminal's foreground
-  // process group (this process is not in it), to the thread `to` that runs the backend.
-  void resize(int rows, int columns, pthread_t to = pthread_self()) {
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(columns);
-    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
-    pthread_kill(to, SIGWINCH);
-  }
-
-  termios modes() const {
-    termios t{};
-    tcgetattr(slave_, &t);
-    return t;
-  }
-
- private:
-  void collect() {
-    char buffer[4096];
-    while (!stop_) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) continue;
-      std::lock_guard lock(mutex_);
-      output_.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-
-  int master_ = -1;
-  int slave_ = -1;
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::string output_;
-  std::thread reader_;
-};
+using support::Pty;
 
 void putText(Page& page, int row, int column, std::string_view text, std::uint8_t attr) {
   for (char ch : text) page.at(row, column++) = Cell{static_cast<std::uint8_t>(ch), attr};

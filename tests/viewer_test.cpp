@@ -99,7 +99,7 @@ TEST(ArticleLoading, ALongBodyKeepsItsFirst610Lines) {
 TEST(ArticleLoading, AFileCutShortSinceIndexingEndsTheArticleThere) {
   Flow f;
   f.dir.write("PELLIWAX.087", issueWith("=--[A] [B]", numberedLines(30)));
-  f.keys({kDown, kEnter});
+  f.startAtIssue(3);
   f.then([&] { f.dir.write("PELLIWAX.087", "T Issue    1997\n=--[A] [B]\nline 1\nline 2"); });
   f.keys({kEnter});
   f.run();
@@ -111,7 +111,8 @@ TEST(ArticleLoading, AFileCutShortSinceIndexingEndsTheArticleThere) {
 TEST(ArticleLoading, AVanishedFileIsReportedAndTheArticleListComesBack) {
   Flow f;
   f.dir.write("PELLIWAX.087", issueWith("=--[A] [B]", numberedLines(3)) + "=--[Third] [C]\nx\n");
-  f.keys({kDown, kEnter, kDown});
+  f.startAtIssue(3);
+  f.keys({kDown});
   f.then([&] { f.dir.remove("PELLIWAX.087"); });
   f.keys({kEnter});
   f.then([&] {
@@ -464,7 +465,8 @@ TEST(ViewerFrame, AnEmptyArticleShowsBlankRows) {
 
 TEST(ViewerAnimation, ScrollInRisesOneRowAStep) {
   Flow f;
-  openFirstArticle(f, issueWith("=--[A] [B]", numberedLines(40)));
+  // The whole way from the issue list: the article rises over the list it was chosen from.
+  support::openFirstArticleByKeys(f, issueWith("=--[A] [B]", numberedLines(40)));
   std::vector<console::Page> frames;
   f.backend.onPause = [&] { frames.push_back(f.console.page(0)); };
   f.run();
@@ -607,7 +609,7 @@ void openIntroduction(Flow& f, const std::string& config, const std::vector<std:
   f.dir.write("PELLIWAX.087", issueWith("=--[A] [B]", {"x"}));
   f.dir.write("PXREAD.CFG", config);
   for (const std::string& song : songs) f.dir.write(song, "song");
-  f.keys({kEnter});
+  f.startAtIssue(1);
 }
 
 TEST(Introduction, SongLinesForConfiguredMissingAndEmptySlots) {

@@ -124,3 +124,29 @@ scroll_to() {
   done
   return 1
 }
+
+# A copy of the sample collection's issues in the new directory $work/$1; prints its path.
+sample_collection() {
+  mkdir -p "$work/$1"
+  cp "$samples"/PELLIWAX.* "$work/$1"/
+  echo "$work/$1"
+}
+
+# A copy of the sample issues in $work/withsong whose PXREAD.CFG names song 1 (TUNE.MOD); its bin/
+# holds cmodtsr, a player that records the first argument of each call in player.log, and
+# badshell, a shell that cannot be started. Prints the directory's path.
+collection_with_song() {
+  local withsong
+  withsong="$work/withsong"
+  mkdir -p "$withsong/bin"
+  cp "$samples"/PELLIWAX.* "$withsong/"
+  printf 'MUSIC1=TUNE.MOD Tune\r\n' > "$withsong/PXREAD.CFG"
+  printf 'M.K.' > "$withsong/tune.mod"
+  cat > "$withsong/bin/cmodtsr" <<PLAYER
+#!/bin/sh
+echo "\${1-(none)}" >> "$withsong/player.log"
+PLAYER
+  printf '#!/nonexistent/interpreter\n' > "$withsong/bin/badshell"
+  chmod +x "$withsong/bin/cmodtsr" "$withsong/bin/badshell"
+  echo "$withsong"
+}

@@ -1,6 +1,6 @@
 /*
  * Issue texts for the viewer's flow tests: one article with a heading of the test's choosing,
- * opened from the issue list in two keys.
+ * shown in the viewer when the flow runs.
  */
 #pragma once
 
@@ -23,8 +23,16 @@ inline std::string issueWith(const std::string& heading, const std::vector<std::
   return "Pelliwax Issue 87    1997\n" + heading + "\n" + joinedLines(body) + "\n=--[Next] [Someone]\nnext body\n";
 }
 
-// Opens the only issue (entry 3) of the flow, then its first article.
+// The flow's only issue (entry 3) holds `issueText`; the flow starts in the viewer on its first
+// article.
 inline void openFirstArticle(Flow& f, const std::string& issueText) {
+  f.dir.write("PELLIWAX.087", issueText);
+  f.startAtArticle(3, 1);
+}
+
+// The same through the issue list and the article list, with the keys a user presses: for the
+// tests of the whole way there.
+inline void openFirstArticleByKeys(Flow& f, const std::string& issueText) {
   f.dir.write("PELLIWAX.087", issueText);
   f.keys({key::kDown, key::kEnter, key::kEnter});
 }

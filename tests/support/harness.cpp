@@ -8,7 +8,10 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "driver/driver.h"
+#include "issue/issue.h"
 
 namespace support {
 
@@ -44,15 +47,53 @@ std::string dump(const console::Page& page) {
   return out;
 }
 
+int barRow(const Flow& f, int attribute) {
+  int found = 0;
+  for (int r = 3; r <= 23; ++r) {
+    const std::uint8_t a = f.attrAt(r, 9);
+    if (attribute >= 0 ? a == attribute : (a & 0x70) == 0x10) {
+      EXPECT_EQ(found, 0) << "two bars";
+      found = r;
+    }
+  }
+  return found;
+}
+
 Flow::Flow() = default;
 
 void Flow::keys(std::initializer_list<console::KeyCode> list) {
   for (console::KeyCode k : list) backend.pushKey(k);
 }
 
+void Flow::startAtIssue(int entry) {
+  startAt([entry](reader::Reader& r) {
+    r.currentIssue = entry;
+    return reader::Next::OpenIssueEntry;
+  });
+}
+
+void Flow::startAtArticle(int entry, int article) {
+  startAt([entry, article](reader::Reader& r) {
+    r.currentIssue = entry;
+    issue::indexIssue(r, entry);
+    r.currentArticle = article;
+    return reader::Next::LoadArticle;
+  });
+}
+
 void Flow::run() {
   try {
-    status = driver::run(reader);
+    if (!start_) {
+      status = driver::run(reader);
+      return;
+    }
+    // driver::run with the first screen replaced.
+    reader::Next next = driver::startUp(reader);
+    if (next != reader::Next::End) next = start_(reader);
+    for (; next != reader::Next::End; next = driver::enter(reader, next)) {
+    }
+    reader.console.finish();
+    status = reader.exitStatus;
   } catch (const console::ScriptEnded&) {
     scriptEnded = true;
   }

@@ -6,6 +6,7 @@
  */
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -49,6 +50,13 @@ std::string readSample(std::string_view name);
 // The whole page as 25 lines of text, trailing blanks removed, for failure messages.
 std::string dump(const console::Page& page);
 
+class Flow;
+
+// The list row (3 to 23) that shows the bar, or 0; two bars fail the test. The bar of both lists
+// covers column 9 on background 1; with `attribute` given, only a cell of exactly that attribute is
+// the bar.
+int barRow(const Flow& f, int attribute = -1);
+
 class Flow {
  public:
   Flow();
@@ -59,6 +67,17 @@ class Flow {
   void then(std::function<void()> action) { backend.pushAction(std::move(action)); }
   // Runs the whole program (start-up, screens); a script that runs out ends it.
   void run();
+
+  // Where run() goes after the start-up instead of the issue list: `step` sets what the screens
+  // before would have set and returns the move to enter. For tests about one screen, so that they
+  // do not depend on the keys that lead there.
+  void startAt(std::function<reader::Next(reader::Reader&)> step) { start_ = std::move(step); }
+  // Issue entry `entry` is opened as Enter on the issue list opens it: the Introduction for entry
+  // 1, otherwise the issue's index and its article list.
+  void startAtIssue(int entry);
+  // Article `article` of issue entry `entry` is shown as Enter on the article list shows it: the
+  // issue is indexed by the open-issue step's own indexing, then the article loads into the viewer.
+  void startAtArticle(int entry, int article);
 
   const console::Page& screen() const { return console.page(console.visiblePage()); }
   std::string row(int r) const { return trimmedRow(screen(), r); }
@@ -73,6 +92,9 @@ class Flow {
   reader::Reader reader{console, host};
   int status = -1;
   bool scriptEnded = false;
+
+ private:
+  std::function<reader::Next(reader::Reader&)> start_;
 };
 
 }  // namespace support
