@@ -464,11 +464,16 @@ class Pty {
   // The terminal's new size, signalled as the kernel would signal the terminal's foreground
   // process group (this process is not in it), to the thread `to` that runs the backend.
   void resize(int rows, int columns, pthread_t to = pthread_self()) {
+    resizeUnsignalled(rows, columns);
+    pthread_kill(to, SIGWINCH);
+  }
+  // The new size alone, as when the resize was signalled to another process group (the shell
+  // while the reader was stopped).
+  void resizeUnsignalled(int rows, int columns) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
     ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
-    pthread_kill(to, SIGWINCH);
   }
 
   termios modes() const {
@@ -816,6 +821,24 @@ TEST_F(TerminalOnPty, ResizesBetweenPresentsAreFollowed) {
   pty_.type("q");
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(backend_.pollKey(), KeyCode::character('q'));
+}
+
+// A resize while the reader was stopped went to the shell: the first present after the reader is
+// continued follows it.
+TEST_F(TerminalOnPty, AResizeWhileStoppedIsFollowedAfterContinuing) {
+  const std::string request = "Please enlarge the terminal to 80 x 25.";
+  pty_.resizeUnsignalled(20, 60);
+  raise(SIGCONT);
+  backend_.present(page_, 12, 14, false);
+  EXPECT_NE(pty_.take().find(request), std::string::npos) << "the present after continuing kept the old size";
+  pty_.resize(25, 80);
+  backend_.present(page_, 12, 14, false);
+  support::VtScreen terminal(kRows, kColumns);
+  terminal.feed(pty_.take());
+  expectShows(terminal, page_, "large enough again");
+  // Continuing also raises a resize signal shortly after, for a key wait; it is read here.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(backend_.pollKey(), std::nullopt);
 }
 
 // The terminal is large enough again before a key wait begins, with no present after the resize:

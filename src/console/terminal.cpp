@@ -63,7 +63,9 @@ struct RestoreRecord {
   volatile std::sig_atomic_t armed = 0;
   volatile std::sig_atomic_t childRunning = 0;
   volatile std::sig_atomic_t childPid = 0;   // the child program the terminal is handed to, 0 if none
-  volatile std::sig_atomic_t continued = 0;  // set on SIGCONT: the size may have changed meanwhile
+  // SIGWINCH and SIGCONT signals so far: after each the terminal's size may have changed (a resize
+  // while the reader was stopped went to the shell).
+  volatile std::sig_atomic_t sizeSignals = 0;
   int outputFd = -1;
   int inputFd = -1;
   bool haveModes = false;
@@ -143,7 +145,7 @@ extern "C" void onResizeAlarm(int) {
 }
 
 extern "C" void onContinueSignal(int) {
-  gRestore.continued = 1;
+  gRestore.sizeSignals = gRestore.sizeSignals + 1;
   if (gRestore.armed && !gRestore.childRunning) {
     itimerval shortly{};
     shortly.it_value.tv_usec = 50000;
@@ -183,6 +185,27 @@ void wrapCursesStopHandler() {
   gCursesStopHandler = current.sa_handler;
   current.sa_handler = onStopSignal;
   sigaction(SIGTSTP, &current, nullptr);
+}
+
+// ncurses' resize handler, which onResizeSignal calls after counting the signal.
+void (*gCursesResizeHandler)(int) = nullptr;
+
+extern "C" void onResizeSignal(int sig) {
+  gRestore.sizeSignals = gRestore.sizeSignals + 1;
+  if (gCursesResizeHandler) gCursesResizeHandler(sig);
+}
+
+// Puts onResizeSignal in front of the handler ncurses installed in newterm (once: it stays). False
+// when ncurses installed none (SIGWINCH was not at its default when the reader started): no
+// resize is then counted.
+bool wrapCursesResizeHandler() {
+  struct sigaction current {};
+  if (sigaction(SIGWINCH, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO)) return false;
+  if (current.sa_handler == onResizeSignal) return true;
+  if (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN) return false;
+  gCursesResizeHandler = current.sa_handler;
+  current.sa_handler = onResizeSignal;
+  return sigaction(SIGWINCH, &current, nullptr) == 0;
 }
 
 void installHandler(int sig, void (*handler)(int), int flags) {
@@ -395,6 +418,8 @@ struct TerminalBackend::Screen {
   bool tooSmall = false;
   bool blocking = true;
   bool left = false;  // after leaveFullScreen
+  bool resizesCounted = false;  // every SIGWINCH counts in gRestore.sizeSignals
+  std::sig_atomic_t sizeSignalsSeen = -1;  // the count when the size was last asked for
   std::string showCursor;
   std::string hideCursor;
   std::string resetAttributes;
@@ -1023,6 +1048,7 @@ void TerminalBackend::enterFullScreen() {
       haveShellModes ? &shellModes : nullptr, capability("smkx") + std::string(kBracketedPasteOn),
       std::string(kBracketedPasteOff));
   wrapCursesStopHandler();
+  s->resizesCounted = wrapCursesResizeHandler();
   writeAll(outputFd_, kBracketedPasteOn);
   screen_ = std::move(s);
 }
@@ -1036,10 +1062,15 @@ void TerminalBackend::present(const Page& page, int cursorRow, int cursorColumn,
   s.cursorColumn = cursorColumn;
   s.cursorVisible = cursorVisible;
   // The backend draws the pages itself, so ncurses' own update, where it would take note of a
-  // resize, runs only for the request to enlarge: the size is asked for at every present (one
-  // ioctl), so a resize during an animation, where no key is read, is followed too.
-  gRestore.continued = 0;
-  followTerminalSize(s, outputFd_);
+  // resize, runs only for the request to enlarge: the size is asked for at a present after a
+  // resize or a continue signal (or at every present, when resizes are not counted), so a resize
+  // during an animation, where no key is read, is followed too. A resize while a child program
+  // had the terminal is looked for when the terminal is taken back.
+  const std::sig_atomic_t sizeSignals = gRestore.sizeSignals;
+  if (!s.resizesCounted || sizeSignals != s.sizeSignalsSeen) {
+    s.sizeSignalsSeen = sizeSignals;
+    followTerminalSize(s, outputFd_);
+  }
   repaint(s);
 }
 
