@@ -117,11 +117,20 @@ void drawFindHighlight(Reader& r, int row) {
   c.colour(kTextColour, 0);
 }
 
+// Where the line's first heading mark stands, or npos. Looked for by its underscores, which few
+// lines hold, rather than by its blank, which nearly every line holds many times.
+std::size_t headingMarkIn(std::string_view line) {
+  const std::string_view rule = kHeadingMark.substr(1);
+  for (std::size_t at = line.find(rule, 1); at != std::string_view::npos; at = line.find(rule, at + 1))
+    if (line[at - 1] == kHeadingMark[0]) return at - 1;
+  return std::string_view::npos;
+}
+
 void drawRow(Reader& r, int row, int n) {
   console::Console& c = r.console;
   c.locate(row, 1);
   const std::string& line = r.buffer.lines[n];
-  std::size_t heading = line.find(kHeadingMark);
+  std::size_t heading = headingMarkIn(line);
   if (isMarked(r, n)) {
     c.colour(kTextColour, kMarkedBackground);
     c.print(line);
