@@ -16,7 +16,9 @@
  *
  * Each program runs on its own pseudo-terminal of 80 x 25 (TERM=xterm-256color, a UTF-8 locale)
  * with a preload library that counts its write() calls to the terminal, its zero-timeout polls and
- * its sigaction() calls. The same moves are made in both, one key at a time. For each key: the
+ * its sigaction() calls. Both run side by side and the same moves are made in both, one key at a
+ * time, each key first in the reader and then in the pager, so that a change in the machine's load
+ * meets both alike. For each key: the
  * bytes, the time from writing the key to the read that brought the answer's last byte (the
  * answer is taken as complete after a quiet period, not counted), the write() calls, and the CPU
  * time of the program (from /proc/<pid>/schedstat) per key.
@@ -92,7 +94,8 @@ struct Figures {
   std::vector<double> writes;
   long zeroPolls = 0;
   long sigactions = 0;
-  double cpuMs = 0;  // per key
+  double cpuMs = 0;  // in all
+  double cpuPerKey() const { return n > 0 ? cpuMs / n : 0.0; }
 };
 
 double median(std::vector<double> values) {
@@ -135,26 +138,22 @@ struct Session {
     if (drain->bytes() == before) return std::nullopt;
     return std::make_pair(drain->bytes() - before, Milliseconds(drain->lastOutput() - sent).count());
   }
-  Figures repeat(std::string_view key, int repetitions) {
-    Figures f;
+  // One key into `f`; false when no answer came.
+  bool measure(std::string_view key, Figures& f) {
+    const long writes = counts->writes.load();
     const long polls = counts->zeroPolls.load();
     const long actions = counts->sigactions.load();
     const double cpu = cpuMilliseconds(pid);
-    for (int k = 0; k < repetitions; ++k) {
-      const long writes = counts->writes.load();
-      auto a = answer(key);
-      if (!a) break;
-      f.bytes.push_back(static_cast<double>(a->first));
-      f.milliseconds.push_back(a->second);
-      f.writes.push_back(static_cast<double>(counts->writes.load() - writes));
-      ++f.n;
-    }
-    if (f.n > 0) {
-      f.cpuMs = (cpuMilliseconds(pid) - cpu) / f.n;
-      f.zeroPolls = counts->zeroPolls.load() - polls;
-      f.sigactions = counts->sigactions.load() - actions;
-    }
-    return f;
+    auto a = answer(key);
+    if (!a) return false;
+    f.bytes.push_back(static_cast<double>(a->first));
+    f.milliseconds.push_back(a->second);
+    f.writes.push_back(static_cast<double>(counts->writes.load() - writes));
+    f.zeroPolls += counts->zeroPolls.load() - polls;
+    f.sigactions += counts->sigactions.load() - actions;
+    f.cpuMs += cpuMilliseconds(pid) - cpu;
+    ++f.n;
+    return true;
   }
   void end() {
     if (pid > 0) {
@@ -191,70 +190,62 @@ bool start(Session& s, const std::vector<std::string>& argv, const std::string& 
 
 void printRow(const char* who, const char* key, const Figures& f) {
   std::printf("  %-6s %-6s %3d  %8.0f B  %8.3f ms  %7.3f ms  %5.1f  %6.1f  %6.1f\n", who, key, f.n, median(f.bytes),
-              median(f.milliseconds), f.cpuMs, median(f.writes), f.n ? double(f.zeroPolls) / f.n : 0.0,
+              median(f.milliseconds), f.cpuPerKey(), median(f.writes), f.n ? double(f.zeroPolls) / f.n : 0.0,
               f.n ? double(f.sigactions) / f.n : 0.0);
 }
 
-void append(Figures& to, const Figures& from) {
-  to.n += from.n;
-  to.bytes.insert(to.bytes.end(), from.bytes.begin(), from.bytes.end());
-  to.milliseconds.insert(to.milliseconds.end(), from.milliseconds.begin(), from.milliseconds.end());
-  to.writes.insert(to.writes.end(), from.writes.begin(), from.writes.end());
-  to.zeroPolls += from.zeroPolls;
-  to.sigactions += from.sigactions;
-  to.cpuMs += from.cpuMs * from.n;
-}
+// The figures of one screen's moves, for the reader and for the pager.
+struct Comparison {
+  std::vector<Figures> reader;
+  std::vector<Figures> pager;
+};
 
-// Every move in turn; the moves made once take turns, kEndHomeTurns times each.
-std::vector<Figures> moveThrough(Session& s, std::span<const Move> moves, bool pager) {
-  std::vector<Figures> figures;
-  std::vector<const Move*> turns;
-  for (const Move& m : moves) {
-    if (m.repetitions > 1)
-      figures.push_back(s.repeat(pager ? m.pager : m.reader, m.repetitions));
-    else
-      turns.push_back(&m);
-  }
-  std::vector<Figures> turned(turns.size());
-  for (int k = 0; k < kEndHomeTurns; ++k)
-    for (std::size_t t = 0; t < turns.size(); ++t)
-      append(turned[t], s.repeat(pager ? turns[t]->pager : turns[t]->reader, 1));
-  for (Figures& f : turned) {
-    if (f.n > 0) f.cpuMs /= f.n;
-    figures.push_back(f);
-  }
-  return figures;
+// Every move in turn, each key made in the reader and then in the pager (when there is one), so
+// that both meet the same load of the machine; the moves made once take turns, kEndHomeTurns
+// times each. A program that gives no answer to a key makes that move no further.
+Comparison moveThrough(Session& reader, Session* pager, std::span<const Move> moves) {
+  Comparison c;
+  c.reader.resize(moves.size());
+  c.pager.resize(pager ? moves.size() : 0);
+  auto keyIn = [&](std::size_t k, std::vector<bool>& readerOn, std::vector<bool>& pagerOn) {
+    if (readerOn[k]) readerOn[k] = reader.measure(moves[k].reader, c.reader[k]);
+    if (pager && pagerOn[k]) pagerOn[k] = pager->measure(moves[k].pager, c.pager[k]);
+  };
+  std::vector<bool> readerOn(moves.size(), true), pagerOn(moves.size(), true);
+  for (std::size_t k = 0; k < moves.size(); ++k)
+    if (moves[k].repetitions > 1)
+      for (int n = 0; n < moves[k].repetitions; ++n) keyIn(k, readerOn, pagerOn);
+  for (int turn = 0; turn < kEndHomeTurns; ++turn)
+    for (std::size_t k = 0; k < moves.size(); ++k)
+      if (moves[k].repetitions == 1) keyIn(k, readerOn, pagerOn);
+  return c;
 }
 
 // One screen's table: each move's figures for both programs and their ratios.
-void printTable(std::span<const Move> moves, const std::vector<Figures>& readerFigures,
-                const std::vector<Figures>& pagerFigures) {
+void printTable(std::span<const Move> moves, const Comparison& c) {
   std::printf("  %-6s %-6s %3s  %10s  %11s  %10s  %5s  %6s  %6s\n", "", "key", "n", "bytes", "time", "CPU", "write",
               "polls", "sigact");
-  for (std::size_t k = 0; k < moves.size() && k < readerFigures.size(); ++k) {
-    printRow("pxread", moves[k].name, readerFigures[k]);
-    if (k < pagerFigures.size()) printRow("less", moves[k].name, pagerFigures[k]);
-    if (k < pagerFigures.size() && median(pagerFigures[k].bytes) > 0 && readerFigures[k].n > 0)
+  for (std::size_t k = 0; k < moves.size() && k < c.reader.size(); ++k) {
+    const Figures& r = c.reader[k];
+    printRow("pxread", moves[k].name, r);
+    if (k >= c.pager.size()) continue;
+    const Figures& p = c.pager[k];
+    printRow("less", moves[k].name, p);
+    if (median(p.bytes) > 0 && r.n > 0)
       std::printf("  %-6s %-6s       bytes %.2f x less's, time %.2f x, CPU %.2f x\n", "ratio", moves[k].name,
-                  median(readerFigures[k].bytes) / median(pagerFigures[k].bytes),
-                  median(readerFigures[k].milliseconds) / median(pagerFigures[k].milliseconds),
-                  pagerFigures[k].cpuMs > 0 ? readerFigures[k].cpuMs / pagerFigures[k].cpuMs : 0.0);
+                  median(r.bytes) / median(p.bytes), median(r.milliseconds) / median(p.milliseconds),
+                  p.cpuPerKey() > 0 ? r.cpuPerKey() / p.cpuPerKey() : 0.0);
   }
 }
 
-// The pager on `file` in `directory`, through `moves`; empty when it did not start.
-std::vector<Figures> pagerThrough(const std::string& directory, const std::string& file, std::span<const Move> moves,
-                                  const std::string& library) {
-  Session pager;
-  std::vector<Figures> figures;
-  if (start(pager, {"less", file}, directory, library, directory + "/pager.counts") &&
-      pager.drain->settle(file, 0, kScreenQuiet, kStepLimit)) {
-    figures = moveThrough(pager, moves, true);
-  } else {
-    std::printf("  (less did not start: its figures are left out)\n");
-  }
+// The pager on `file` in `directory`; false (and a note) when it did not start.
+bool startPager(Session& pager, const std::string& directory, const std::string& file, const std::string& library) {
+  if (start(pager, {"less", file}, directory, library, directory + "/" + file + ".counts") &&
+      pager.drain->settle(file, 0, kScreenQuiet, kStepLimit))
+    return true;
+  std::printf("  (less did not start on %s: its figures are left out)\n", file.c_str());
   pager.end();
-  return figures;
+  return false;
 }
 
 std::string issueFileName(int number) { return "PELLIWAX." + std::to_string(number); }
@@ -352,7 +343,8 @@ int main(int argc, char** argv) {
               "sigaction() calls per key.\n\n",
               binary.c_str());
 
-  Session reader;
+  Session reader, pager;
+  const bool withPager = startPager(pager, dir.path(), "article.txt", library);
   if (!start(reader, {binary}, dir.path(), library, dir.path() + "/reader.counts") ||
       !reader.drain->settle("Pelliwax Reader v1.40", 0, kScreenQuiet, kStepLimit) || !reader.step("\033OB", "") ||
       !reader.step("\r", kArticleTitle) || !reader.step("\r", "Line")) {
@@ -360,7 +352,8 @@ int main(int argc, char** argv) {
     reader.end();
     return 1;
   }
-  std::vector<Figures> readerFigures = moveThrough(reader, kViewerMoves, false);
+  const Comparison viewer = moveThrough(reader, withPager ? &pager : nullptr, kViewerMoves);
+  pager.end();
 
   // The animations, whole and with a key typed during them; the viewer is at its top line again.
   const auto esc = reader.answer("\033");
@@ -374,22 +367,21 @@ int main(int argc, char** argv) {
   const double enterWithKey = afterWaitingKey(reader, "\r", "\033OB");
   reader.end();
 
-  std::vector<Figures> pagerFigures = pagerThrough(dir.path(), "article.txt", kViewerMoves, library);
-
   // The lists, in a collection of their own.
   support::TempDir lists;
   writeListCollection(lists);
   lists.write("issues.txt", issueListText());
   lists.write("articles.txt", articleListText());
-  Session listReader;
-  std::vector<Figures> issueListFigures, articleListFigures;
+  Session listReader, issuePager, articlePager;
   if (!start(listReader, {binary}, lists.path(), library, lists.path() + "/reader.counts") ||
       !listReader.drain->settle("Pelliwax Reader v1.40", 0, kScreenQuiet, kStepLimit)) {
     std::fprintf(stderr, "bench_peers: the issue list never showed:\n%s\n", listReader.drain->printable().c_str());
     listReader.end();
     return 1;
   }
-  issueListFigures = moveThrough(listReader, kIssueListMoves, false);
+  const bool withIssuePager = startPager(issuePager, lists.path(), "issues.txt", library);
+  const Comparison issueList = moveThrough(listReader, withIssuePager ? &issuePager : nullptr, kIssueListMoves);
+  issuePager.end();
   // Home and End came last: the bar is on the first entry of the first page, the Introduction.
   // Its first issue's article list.
   if (!listReader.step("\033OB", "") || !listReader.step("\r", articleTitle(1))) {
@@ -397,19 +389,20 @@ int main(int argc, char** argv) {
     listReader.end();
     return 1;
   }
-  articleListFigures = moveThrough(listReader, kArticleListMoves, false);
+  const bool withArticlePager = startPager(articlePager, lists.path(), "articles.txt", library);
+  const Comparison articleList =
+      moveThrough(listReader, withArticlePager ? &articlePager : nullptr, kArticleListMoves);
+  articlePager.end();
   listReader.end();
-  std::vector<Figures> pagerIssueFigures = pagerThrough(lists.path(), "issues.txt", kIssueListMoves, library);
-  std::vector<Figures> pagerArticleFigures = pagerThrough(lists.path(), "articles.txt", kArticleListMoves, library);
 
   std::printf("the viewer beside less on the same %d lines:\n", kArticleLines);
-  printTable(kViewerMoves, readerFigures, pagerFigures);
+  printTable(kViewerMoves, viewer);
   std::printf("\nthe issue list (%d issues, 100 entries, 5 pages of 21) beside less on a file of its rows;\n"
               "End and Home: the bar to the last and the first entry of the page; less's G and g: the end and the start:\n",
               kListIssues);
-  printTable(kIssueListMoves, issueListFigures, pagerIssueFigures);
+  printTable(kIssueListMoves, issueList);
   std::printf("\nthe article list (%d articles, 5 pages of 21) beside less on a file of its rows:\n", kListArticles);
-  printTable(kArticleListMoves, articleListFigures, pagerArticleFigures);
+  printTable(kArticleListMoves, articleList);
   std::printf("\nthe viewer's animations (time to the last byte of the next screen):\n");
   std::printf("  Esc in the viewer, nothing typed after it        %8.1f ms  %6ld B\n", esc ? esc->second : -1.0,
               esc ? esc->first : 0L);
