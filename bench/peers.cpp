@@ -1,16 +1,27 @@
 /*
- * The article viewer beside a pager on the same text, both live in the same run.
+ * The article viewer and the two lists beside a pager on the same text, all live in the same run.
  *
- * A temporary collection holds one issue whose first article is 600 lines of plain prose; the
- * same lines, as the viewer shows them, are written to a text file for the pager (`less`, found
- * on PATH; its figures are left out when it is not there). Each program runs on its own
- * pseudo-terminal of 80 x 25 (TERM=xterm-256color, a UTF-8 locale) with a preload library that
- * counts its write() calls to the terminal, its zero-timeout polls and its sigaction() calls.
- * The same moves are made in both, one key at a time: Down and Up (the pager's j and k), PgDn and
- * PgUp (space and b), End and Home (G and g). For each key: the bytes, the time from writing the
- * key to the read that brought the answer's last byte (the answer is taken as complete after a
- * quiet period, not counted), the write() calls, and the CPU time of the program (from
- * /proc/<pid>/schedstat) per key.
+ * The viewer: a temporary collection holds one issue whose first article is 600 lines of plain
+ * prose; the same lines, as the viewer shows them, are written to a text file for the pager
+ * (`less`, found on PATH; its figures are left out when it is not there). Moves: Down and Up (the
+ * pager's j and k), PgDn and PgUp (space and b), End and Home (G and g).
+ *
+ * The lists: a second collection holds 98 issues, so that the issue list is full (the
+ * Introduction, a blank entry and 98 issues: 100 entries on 5 pages of 21), and its first issue
+ * holds 99 articles, so that its article list has 5 pages too. For each list the pager shows a
+ * text file of the rows the list shows, one entry a line. Moves: Down, Up, PgDn and PgUp as in the
+ * viewer; on the issue list also End and Home, which move the bar to the last and the first entry
+ * of the page shown, while the pager's G and g go to the end and the start of the file. The
+ * article list does nothing on End and Home, so they are not measured there.
+ *
+ * Each program runs on its own pseudo-terminal of 80 x 25 (TERM=xterm-256color, a UTF-8 locale)
+ * with a preload library that counts its write() calls to the terminal, its zero-timeout polls and
+ * its sigaction() calls. Both run side by side and the same moves are made in both, one key at a
+ * time, each key first in the reader and then in the pager, so that a change in the machine's load
+ * meets both alike. For each key: the
+ * bytes, the time from writing the key to the read that brought the answer's last byte (the
+ * answer is taken as complete after a quiet period, not counted), the write() calls, and the CPU
+ * time of the program (from /proc/<pid>/schedstat) per key.
  *
  * The viewer's animations: Esc in the viewer and Enter on an article, each once with nothing
  * typed after it (the whole animation) and once with a key typed while it plays: the time from
@@ -28,6 +39,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -49,18 +61,31 @@ constexpr auto kAnswerLimit = std::chrono::seconds(3);
 constexpr auto kScreenQuiet = std::chrono::milliseconds(400);
 constexpr auto kStepLimit = std::chrono::seconds(20);
 
-// One move and the keys each program knows it by (xterm-256color in application keypad mode).
+// One move and the keys each program knows it by (xterm-256color in application keypad mode). A
+// move made once is one of a pair that takes turns (End and Home, which do nothing a second time).
 struct Move {
   const char* name;
   std::string_view reader;
   std::string_view pager;
   int repetitions;
 };
-constexpr Move kMoves[] = {
+constexpr Move kViewerMoves[] = {
     {"Down", "\033OB", "j", 40}, {"Up", "\033OA", "k", 40},     {"PgDn", "\033[6~", " ", 12},
     {"PgUp", "\033[5~", "b", 12}, {"End", "\033OF", "G", 1},   {"Home", "\033OH", "g", 1},
 };
+// 100 entries are 5 pages: 4 page moves reach the last page and come back.
+constexpr Move kIssueListMoves[] = {
+    {"Down", "\033OB", "j", 40}, {"Up", "\033OA", "k", 40},   {"PgDn", "\033[6~", " ", 4},
+    {"PgUp", "\033[5~", "b", 4},  {"End", "\033OF", "G", 1}, {"Home", "\033OH", "g", 1},
+};
+constexpr Move kArticleListMoves[] = {
+    {"Down", "\033OB", "j", 40}, {"Up", "\033OA", "k", 40}, {"PgDn", "\033[6~", " ", 4}, {"PgUp", "\033[5~", "b", 4},
+};
 constexpr int kEndHomeTurns = 5;
+
+constexpr int kFirstListIssue = 101;
+constexpr int kListIssues = 98;
+constexpr int kListArticles = 99;
 
 struct Figures {
   int n = 0;
@@ -69,7 +94,8 @@ struct Figures {
   std::vector<double> writes;
   long zeroPolls = 0;
   long sigactions = 0;
-  double cpuMs = 0;  // per key
+  double cpuMs = 0;  // in all
+  double cpuPerKey() const { return n > 0 ? cpuMs / n : 0.0; }
 };
 
 double median(std::vector<double> values) {
@@ -112,26 +138,22 @@ struct Session {
     if (drain->bytes() == before) return std::nullopt;
     return std::make_pair(drain->bytes() - before, Milliseconds(drain->lastOutput() - sent).count());
   }
-  Figures repeat(std::string_view key, int repetitions) {
-    Figures f;
+  // One key into `f`; false when no answer came.
+  bool measure(std::string_view key, Figures& f) {
+    const long writes = counts->writes.load();
     const long polls = counts->zeroPolls.load();
     const long actions = counts->sigactions.load();
     const double cpu = cpuMilliseconds(pid);
-    for (int k = 0; k < repetitions; ++k) {
-      const long writes = counts->writes.load();
-      auto a = answer(key);
-      if (!a) break;
-      f.bytes.push_back(static_cast<double>(a->first));
-      f.milliseconds.push_back(a->second);
-      f.writes.push_back(static_cast<double>(counts->writes.load() - writes));
-      ++f.n;
-    }
-    if (f.n > 0) {
-      f.cpuMs = (cpuMilliseconds(pid) - cpu) / f.n;
-      f.zeroPolls = counts->zeroPolls.load() - polls;
-      f.sigactions = counts->sigactions.load() - actions;
-    }
-    return f;
+    auto a = answer(key);
+    if (!a) return false;
+    f.bytes.push_back(static_cast<double>(a->first));
+    f.milliseconds.push_back(a->second);
+    f.writes.push_back(static_cast<double>(counts->writes.load() - writes));
+    f.zeroPolls += counts->zeroPolls.load() - polls;
+    f.sigactions += counts->sigactions.load() - actions;
+    f.cpuMs += cpuMilliseconds(pid) - cpu;
+    ++f.n;
+    return true;
   }
   void end() {
     if (pid > 0) {
@@ -168,38 +190,115 @@ bool start(Session& s, const std::vector<std::string>& argv, const std::string& 
 
 void printRow(const char* who, const char* key, const Figures& f) {
   std::printf("  %-6s %-6s %3d  %8.0f B  %8.3f ms  %7.3f ms  %5.1f  %6.1f  %6.1f\n", who, key, f.n, median(f.bytes),
-              median(f.milliseconds), f.cpuMs, median(f.writes), f.n ? double(f.zeroPolls) / f.n : 0.0,
+              median(f.milliseconds), f.cpuPerKey(), median(f.writes), f.n ? double(f.zeroPolls) / f.n : 0.0,
               f.n ? double(f.sigactions) / f.n : 0.0);
 }
 
-void append(Figures& to, const Figures& from) {
-  to.n += from.n;
-  to.bytes.insert(to.bytes.end(), from.bytes.begin(), from.bytes.end());
-  to.milliseconds.insert(to.milliseconds.end(), from.milliseconds.begin(), from.milliseconds.end());
-  to.writes.insert(to.writes.end(), from.writes.begin(), from.writes.end());
-  to.zeroPolls += from.zeroPolls;
-  to.sigactions += from.sigactions;
-  to.cpuMs += from.cpuMs * from.n;
+// The figures of one screen's moves, for the reader and for the pager.
+struct Comparison {
+  std::vector<Figures> reader;
+  std::vector<Figures> pager;
+};
+
+// Every move in turn, each key made in the reader and then in the pager (when there is one), so
+// that both meet the same load of the machine; the moves made once take turns, kEndHomeTurns
+// times each. A program that gives no answer to a key makes that move no further.
+Comparison moveThrough(Session& reader, Session* pager, std::span<const Move> moves) {
+  Comparison c;
+  c.reader.resize(moves.size());
+  c.pager.resize(pager ? moves.size() : 0);
+  auto keyIn = [&](std::size_t k, std::vector<bool>& readerOn, std::vector<bool>& pagerOn) {
+    if (readerOn[k]) readerOn[k] = reader.measure(moves[k].reader, c.reader[k]);
+    if (pager && pagerOn[k]) pagerOn[k] = pager->measure(moves[k].pager, c.pager[k]);
+  };
+  std::vector<bool> readerOn(moves.size(), true), pagerOn(moves.size(), true);
+  for (std::size_t k = 0; k < moves.size(); ++k)
+    if (moves[k].repetitions > 1)
+      for (int n = 0; n < moves[k].repetitions; ++n) keyIn(k, readerOn, pagerOn);
+  for (int turn = 0; turn < kEndHomeTurns; ++turn)
+    for (std::size_t k = 0; k < moves.size(); ++k)
+      if (moves[k].repetitions == 1) keyIn(k, readerOn, pagerOn);
+  return c;
 }
 
-// Every move of kMoves in turn; End and Home, which do nothing a second time, take turns.
-std::vector<Figures> moveThrough(Session& s, bool pager) {
-  std::vector<Figures> figures;
-  for (const Move& m : kMoves) {
-    if (m.repetitions > 1) figures.push_back(s.repeat(pager ? m.pager : m.reader, m.repetitions));
+// One screen's table: each move's figures for both programs and their ratios.
+void printTable(std::span<const Move> moves, const Comparison& c) {
+  std::printf("  %-6s %-6s %3s  %10s  %11s  %10s  %5s  %6s  %6s\n", "", "key", "n", "bytes", "time", "CPU", "write",
+              "polls", "sigact");
+  for (std::size_t k = 0; k < moves.size() && k < c.reader.size(); ++k) {
+    const Figures& r = c.reader[k];
+    printRow("pxread", moves[k].name, r);
+    if (k >= c.pager.size()) continue;
+    const Figures& p = c.pager[k];
+    printRow("less", moves[k].name, p);
+    if (median(p.bytes) > 0 && r.n > 0)
+      std::printf("  %-6s %-6s       bytes %.2f x less's, time %.2f x, CPU %.2f x\n", "ratio", moves[k].name,
+                  median(r.bytes) / median(p.bytes), median(r.milliseconds) / median(p.milliseconds),
+                  p.cpuPerKey() > 0 ? r.cpuPerKey() / p.cpuPerKey() : 0.0);
   }
-  Figures end, home;
-  const Move& endMove = kMoves[std::size(kMoves) - 2];
-  const Move& homeMove = kMoves[std::size(kMoves) - 1];
-  for (int k = 0; k < kEndHomeTurns; ++k) {
-    append(end, s.repeat(pager ? endMove.pager : endMove.reader, 1));
-    append(home, s.repeat(pager ? homeMove.pager : homeMove.reader, 1));
+}
+
+// The pager on `file` in `directory`; false (and a note) when it did not start.
+bool startPager(Session& pager, const std::string& directory, const std::string& file, const std::string& library) {
+  if (start(pager, {"less", file}, directory, library, directory + "/" + file + ".counts") &&
+      pager.drain->settle(file, 0, kScreenQuiet, kStepLimit))
+    return true;
+  std::printf("  (less did not start on %s: its figures are left out)\n", file.c_str());
+  pager.end();
+  return false;
+}
+
+std::string issueFileName(int number) { return "PELLIWAX." + std::to_string(number); }
+std::string issueTitle(int number) { return "Pelliwax Issue " + std::to_string(number); }
+std::string articleTitle(int k) { return "Article " + std::to_string(k) + " of the full issue"; }
+
+// The list collection: 98 issues, the first of them with 99 short articles, the others with three.
+void writeListCollection(support::TempDir& dir) {
+  for (int k = 0; k < kListIssues; ++k) {
+    const int number = kFirstListIssue + k;
+    // The title ends where four blanks begin.
+    std::string issue = bench::SyntheticIssue::header(issueTitle(number) + "    1997");
+    const int articles = k == 0 ? kListArticles : 3;
+    for (int a = 1; a <= articles; ++a)
+      issue += bench::SyntheticIssue::articleHeading(k == 0 ? articleTitle(a) : "Letters " + std::to_string(a),
+                                                     kArticleAuthor) +
+               "A short article of two lines in the issue.\r\nIts second line.\r\n\r\n";
+    dir.write(issueFileName(number), issue);
   }
-  for (Figures* f : {&end, &home}) {
-    if (f->n > 0) f->cpuMs /= f->n;
-    figures.push_back(*f);
+}
+
+// The text `width` columns wide from `column` 1-based on, blanks before it; the row as the list
+// shows it.
+void placeAt(std::string& row, int column, std::string_view text) {
+  if (row.size() < static_cast<std::size_t>(column - 1)) row.resize(static_cast<std::size_t>(column - 1), ' ');
+  row += text;
+}
+
+// The rows of the issue list, one entry a line: the Introduction, the blank entry, the issues.
+std::string issueListText() {
+  std::string text;
+  auto line = [&](std::string_view path, std::string_view title) {
+    std::string row;
+    placeAt(row, 10, path);
+    placeAt(row, 30, title);
+    text += row + "\n";
+  };
+  line("Introduction", "How To Use Pelliwax Reader");
+  text += "\n";
+  for (int k = 0; k < kListIssues; ++k) line(issueFileName(kFirstListIssue + k), issueTitle(kFirstListIssue + k));
+  return text;
+}
+
+// The rows of the full issue's article list, one article a line: title at column 4, author at 55.
+std::string articleListText() {
+  std::string text;
+  for (int a = 1; a <= kListArticles; ++a) {
+    std::string row;
+    placeAt(row, 4, articleTitle(a));
+    placeAt(row, 55, kArticleAuthor);
+    text += row + "\n";
   }
-  return figures;
+  return text;
 }
 
 // Esc or Enter with a key typed while the animation plays: the time from that key to the last byte.
@@ -239,14 +338,13 @@ int main(int argc, char** argv) {
     if (ch != '\r') pagerText += ch;
   dir.write("article.txt", pagerText);
 
-  std::printf("the viewer (pxread %s) beside less on the same %d lines, 80 x 25, xterm-256color;\n"
-              "time = key written to the read of the answer's last byte (medians), CPU per key, write() calls to the\n"
-              "terminal per key (median), zero-timeout polls and sigaction() calls per key:\n",
-              binary.c_str(), kArticleLines);
-  std::printf("  %-6s %-6s %3s  %10s  %11s  %10s  %5s  %6s  %6s\n", "", "key", "n", "bytes", "time", "CPU", "write",
-              "polls", "sigact");
+  std::printf("pxread %s beside less, 80 x 25, xterm-256color; time = key written to the read of the answer's last\n"
+              "byte (medians), CPU per key, write() calls to the terminal per key (median), zero-timeout polls and\n"
+              "sigaction() calls per key.\n\n",
+              binary.c_str());
 
-  Session reader;
+  Session reader, pager;
+  const bool withPager = startPager(pager, dir.path(), "article.txt", library);
   if (!start(reader, {binary}, dir.path(), library, dir.path() + "/reader.counts") ||
       !reader.drain->settle("Pelliwax Reader v1.40", 0, kScreenQuiet, kStepLimit) || !reader.step("\033OB", "") ||
       !reader.step("\r", kArticleTitle) || !reader.step("\r", "Line")) {
@@ -254,7 +352,8 @@ int main(int argc, char** argv) {
     reader.end();
     return 1;
   }
-  std::vector<Figures> readerFigures = moveThrough(reader, false);
+  const Comparison viewer = moveThrough(reader, withPager ? &pager : nullptr, kViewerMoves);
+  pager.end();
 
   // The animations, whole and with a key typed during them; the viewer is at its top line again.
   const auto esc = reader.answer("\033");
@@ -268,25 +367,42 @@ int main(int argc, char** argv) {
   const double enterWithKey = afterWaitingKey(reader, "\r", "\033OB");
   reader.end();
 
-  Session pager;
-  std::vector<Figures> pagerFigures;
-  if (start(pager, {"less", "article.txt"}, dir.path(), library, dir.path() + "/pager.counts") &&
-      pager.drain->settle("article.txt", 0, kScreenQuiet, kStepLimit)) {
-    pagerFigures = moveThrough(pager, true);
-  } else {
-    std::printf("  (less did not start: its figures are left out)\n");
+  // The lists, in a collection of their own.
+  support::TempDir lists;
+  writeListCollection(lists);
+  lists.write("issues.txt", issueListText());
+  lists.write("articles.txt", articleListText());
+  Session listReader, issuePager, articlePager;
+  if (!start(listReader, {binary}, lists.path(), library, lists.path() + "/reader.counts") ||
+      !listReader.drain->settle("Pelliwax Reader v1.40", 0, kScreenQuiet, kStepLimit)) {
+    std::fprintf(stderr, "bench_peers: the issue list never showed:\n%s\n", listReader.drain->printable().c_str());
+    listReader.end();
+    return 1;
   }
-  pager.end();
+  const bool withIssuePager = startPager(issuePager, lists.path(), "issues.txt", library);
+  const Comparison issueList = moveThrough(listReader, withIssuePager ? &issuePager : nullptr, kIssueListMoves);
+  issuePager.end();
+  // Home and End came last: the bar is on the first entry of the first page, the Introduction.
+  // Its first issue's article list.
+  if (!listReader.step("\033OB", "") || !listReader.step("\r", articleTitle(1))) {
+    std::fprintf(stderr, "bench_peers: the article list never showed:\n%s\n", listReader.drain->printable().c_str());
+    listReader.end();
+    return 1;
+  }
+  const bool withArticlePager = startPager(articlePager, lists.path(), "articles.txt", library);
+  const Comparison articleList =
+      moveThrough(listReader, withArticlePager ? &articlePager : nullptr, kArticleListMoves);
+  articlePager.end();
+  listReader.end();
 
-  for (std::size_t k = 0; k < std::size(kMoves); ++k) {
-    printRow("pxread", kMoves[k].name, readerFigures[k]);
-    if (k < pagerFigures.size()) printRow("less", kMoves[k].name, pagerFigures[k]);
-    if (k < pagerFigures.size() && median(pagerFigures[k].bytes) > 0)
-      std::printf("  %-6s %-6s       bytes %.2f x less's, time %.2f x, CPU %.2f x\n", "ratio", kMoves[k].name,
-                  median(readerFigures[k].bytes) / median(pagerFigures[k].bytes),
-                  median(readerFigures[k].milliseconds) / median(pagerFigures[k].milliseconds),
-                  pagerFigures[k].cpuMs > 0 ? readerFigures[k].cpuMs / pagerFigures[k].cpuMs : 0.0);
-  }
+  std::printf("the viewer beside less on the same %d lines:\n", kArticleLines);
+  printTable(kViewerMoves, viewer);
+  std::printf("\nthe issue list (%d issues, 100 entries, 5 pages of 21) beside less on a file of its rows;\n"
+              "End and Home: the bar to the last and the first entry of the page; less's G and g: the end and the start:\n",
+              kListIssues);
+  printTable(kIssueListMoves, issueList);
+  std::printf("\nthe article list (%d articles, 5 pages of 21) beside less on a file of its rows:\n", kListArticles);
+  printTable(kArticleListMoves, articleList);
   std::printf("\nthe viewer's animations (time to the last byte of the next screen):\n");
   std::printf("  Esc in the viewer, nothing typed after it        %8.1f ms  %6ld B\n", esc ? esc->second : -1.0,
               esc ? esc->first : 0L);

@@ -749,6 +749,24 @@ TEST_F(TerminalOnPty, ResizesBetweenPresentsAreFollowed) {
   EXPECT_EQ(backend_.pollKey(), KeyCode::character('q'));
 }
 
+// A resize while the reader was stopped went to the shell: the first present after the reader is
+// continued follows it.
+TEST_F(TerminalOnPty, AResizeWhileStoppedIsFollowedAfterContinuing) {
+  const std::string request = "Please enlarge the terminal to 80 x 25.";
+  pty_.resizeUnsignalled(20, 60);
+  raise(SIGCONT);
+  backend_.present(page_, 12, 14, false);
+  EXPECT_NE(pty_.take().find(request), std::string::npos) << "the present after continuing kept the old size";
+  pty_.resize(25, 80);
+  backend_.present(page_, 12, 14, false);
+  support::VtScreen terminal(kRows, kColumns);
+  terminal.feed(pty_.take());
+  expectShows(terminal, page_, "large enough again");
+  // Continuing also raises a resize signal shortly after, for a key wait; it is read here.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(backend_.pollKey(), std::nullopt);
+}
+
 // The terminal is large enough again before a key wait begins, with no present after the resize:
 // ncurses' read never sees that signal. The wait still brings the page back and takes the key; a
 // later resize, which would rescue a stuck request, comes with a key the test does not expect.

@@ -10,6 +10,8 @@
  */
 #include "console/console.h"
 
+#include <algorithm>
+
 #include "console/fatal.h"
 
 namespace console {
@@ -68,10 +70,17 @@ void Console::newLine() {
     ++row_;
 }
 
-void Console::putChar(std::uint8_t ch) {
-  if (column_ > kColumns) newLine();
-  pageRef(active_).at(row_, column_) = Cell{ch, attr_};
-  ++column_;
+// The characters that fit on the cursor's row go there in one run; the wrap to the next row comes
+// only with a further character.
+void Console::putChars(std::string_view text) {
+  while (!text.empty()) {
+    if (column_ > kColumns) newLine();
+    const std::size_t run = std::min(text.size(), static_cast<std::size_t>(kColumns - column_ + 1));
+    Cell* cell = &pageRef(active_).at(row_, column_);
+    for (std::size_t k = 0; k < run; ++k) cell[k] = Cell{static_cast<std::uint8_t>(text[k]), attr_};
+    column_ += static_cast<int>(run);
+    text.remove_prefix(run);
+  }
 }
 
 void Console::echo(std::string_view text) {
@@ -84,7 +93,7 @@ void Console::echo(std::string_view text) {
 }
 
 void Console::print(std::string_view text) {
-  for (char ch : text) putChar(static_cast<std::uint8_t>(ch));
+  putChars(text);
   echo(text);
 }
 
@@ -204,7 +213,7 @@ std::string Console::readRawLine(std::optional<KeyCode> first) {
     // The typed line stays on its row: it never wraps or scrolls the screen.
     if (column_ > kColumns) continue;
     line.push_back(static_cast<char>(key.ch));
-    putChar(key.ch);
+    putChars(std::string_view(line).substr(line.size() - 1));
   }
   showInputCursor_ = false;
   return line;

@@ -180,7 +180,7 @@ class Console {
  private:
   Page& pageRef(int n) { return pages_[static_cast<std::size_t>(n)]; }
   const Page& pageRef(int n) const { return pages_[static_cast<std::size_t>(n)]; }
-  void putChar(std::uint8_t ch);
+  void putChars(std::string_view text);
   void newLine();
   void scroll();
   void echo(std::string_view text);

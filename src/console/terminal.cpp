@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -62,7 +63,9 @@ struct RestoreRecord {
   volatile std::sig_atomic_t armed = 0;
   volatile std::sig_atomic_t childRunning = 0;
   volatile std::sig_atomic_t childPid = 0;   // the child program the terminal is handed to, 0 if none
-  volatile std::sig_atomic_t continued = 0;  // set on SIGCONT: the size may have changed meanwhile
+  // SIGWINCH and SIGCONT signals so far: after each the terminal's size may have changed (a resize
+  // while the reader was stopped went to the shell).
+  volatile std::sig_atomic_t sizeSignals = 0;
   int outputFd = -1;
   int inputFd = -1;
   bool haveModes = false;
@@ -142,7 +145,7 @@ extern "C" void onResizeAlarm(int) {
 }
 
 extern "C" void onContinueSignal(int) {
-  gRestore.continued = 1;
+  gRestore.sizeSignals = gRestore.sizeSignals + 1;
   if (gRestore.armed && !gRestore.childRunning) {
     itimerval shortly{};
     shortly.it_value.tv_usec = 50000;
@@ -182,6 +185,27 @@ void wrapCursesStopHandler() {
   gCursesStopHandler = current.sa_handler;
   current.sa_handler = onStopSignal;
   sigaction(SIGTSTP, &current, nullptr);
+}
+
+// ncurses' resize handler, which onResizeSignal calls after counting the signal.
+void (*gCursesResizeHandler)(int) = nullptr;
+
+extern "C" void onResizeSignal(int sig) {
+  gRestore.sizeSignals = gRestore.sizeSignals + 1;
+  if (gCursesResizeHandler) gCursesResizeHandler(sig);
+}
+
+// Puts onResizeSignal in front of the handler ncurses installed in newterm (once: it stays). False
+// when ncurses installed none (SIGWINCH was not at its default when the reader started): no
+// resize is then counted.
+bool wrapCursesResizeHandler() {
+  struct sigaction current {};
+  if (sigaction(SIGWINCH, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO)) return false;
+  if (current.sa_handler == onResizeSignal) return true;
+  if (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN) return false;
+  gCursesResizeHandler = current.sa_handler;
+  current.sa_handler = onResizeSignal;
+  return sigaction(SIGWINCH, &current, nullptr) == 0;
 }
 
 void installHandler(int sig, void (*handler)(int), int flags) {
@@ -246,8 +270,10 @@ bool blankCell(Cell cell) {
   return (glyph == U' ' || glyph == U'\u00A0') && (cell.attr & 0xF0) == 0;
 }
 
-// The terminal's control strings the presenting needs, taken from terminfo once. A string the
-// entry lacks is empty, and the move or scroll that needs it is done another way.
+// The terminal's control strings the presenting needs, taken from terminfo once; the
+// parameterised ones are expanded once for every value a present can ask for, so that a present
+// makes no terminfo call. A string the entry lacks is empty, and the move or scroll that needs it
+// is done another way.
 struct Controls {
   std::string cup;  // the raw, parameterised forms
   std::string vpa;
@@ -259,9 +285,25 @@ struct Controls {
   std::string ri;
   std::string smacs;
   std::string rmacs;
+  std::string blink;
+  std::string bold;
+  std::string rev;
   bool bce = false;   // erasing fills with the current background
   bool xenl = false;  // after the last column the cursor waits at the row's end
+  // Expanded: cup for a cell of the page (filled as they are first asked for), vpa for its rows,
+  // hpa for its columns, setaf and setab for the 16 colours.
+  std::array<std::string, kRows * kColumns> cupAt;
+  std::array<std::string, kRows> vpaAt;
+  std::array<std::string, kColumns> hpaAt;
+  std::array<std::string, 16> setafOf;
+  std::array<std::string, 16> setabOf;
 };
+
+std::string withParameters(const std::string& raw, int a, int b = 0) {
+  if (raw.empty()) return {};
+  char* result = tiparm(raw.c_str(), a, b);
+  return result ? withoutPadding(result) : std::string();
+}
 
 Controls readControls() {
   Controls c;
@@ -279,15 +321,25 @@ Controls readControls() {
   c.ri = capability("ri");
   c.smacs = capability("smacs");
   c.rmacs = capability("rmacs");
+  c.blink = capability("blink");
+  c.bold = capability("bold");
+  c.rev = capability("rev");
   c.bce = tigetflag("bce") > 0;
   c.xenl = tigetflag("xenl") > 0;
+  for (int r = 0; r < kRows; ++r) c.vpaAt[static_cast<std::size_t>(r)] = withParameters(c.vpa, r);
+  for (int col = 0; col < kColumns; ++col) c.hpaAt[static_cast<std::size_t>(col)] = withParameters(c.hpa, col);
+  for (int colour = 0; colour < 16; ++colour) {
+    c.setafOf[static_cast<std::size_t>(colour)] = parameterised("setaf", colour);
+    c.setabOf[static_cast<std::size_t>(colour)] = parameterised("setab", colour);
+  }
   return c;
 }
 
-std::string withParameters(const std::string& raw, int a, int b = 0) {
-  if (raw.empty()) return {};
-  char* result = tiparm(raw.c_str(), a, b);
-  return result ? withoutPadding(result) : std::string();
+// The cursor address of (row, column) of the page.
+const std::string& cupFor(Controls& c, int row, int column) {
+  std::string& at = c.cupAt[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
+  if (at.empty()) at = withParameters(c.cup, row - 1, column - 1);
+  return at;
 }
 
 // Joins SGR sequences that follow one another ("\e[36m\e[40m") into one ("\e[36;40m").
@@ -330,8 +382,17 @@ std::string joinedSgr(const std::string& sequences) {
 // sent with one write(). ncurses keeps the keyboard and the terminal modes; it never draws the
 // reader's pages, so no present waits on its update (which would look for typed keys and take
 // its Ctrl-Z handler down and up around every update) or its flushes part-way.
+// What the terminal is sent for one code page 437 byte: its UTF-8 form, or a character of the
+// line-drawing set (or the ASCII stand-in) where the locale cannot show the glyph in one column.
+struct Glyph {
+  char bytes[4] = {};
+  std::uint8_t length = 0;
+  bool alternate = false;  // in the line-drawing set
+};
+
 struct Output {
   Controls controls;
+  std::array<Glyph, 256> glyphs;
   std::string out;
   int row = 0;      // where the terminal's cursor stands; 0 when not known
   int column = 0;
@@ -357,6 +418,8 @@ struct TerminalBackend::Screen {
   bool tooSmall = false;
   bool blocking = true;
   bool left = false;  // after leaveFullScreen
+  bool resizesCounted = false;  // every SIGWINCH counts in gRestore.sizeSignals
+  std::sig_atomic_t sizeSignalsSeen = -1;  // the count when the size was last asked for
   std::string showCursor;
   std::string hideCursor;
   std::string resetAttributes;
@@ -416,20 +479,46 @@ chtype lineDrawing(char32_t glyph) {
   return static_cast<chtype>(static_cast<unsigned char>(asciiFallback(glyph)));
 }
 
+// The glyph of every byte, for the terminal as it is set up (the line-drawing set is known only
+// once ncurses has started on it).
+std::array<Glyph, 256> glyphTable(bool utf8, const Controls& c) {
+  std::array<Glyph, 256> table{};
+  for (int ch = 0; ch < 256; ++ch) {
+    Glyph& g = table[static_cast<std::size_t>(ch)];
+    char32_t glyph = cp437ToUnicode(static_cast<std::uint8_t>(ch));
+    // A glyph the locale's tables do not know as one column wide would shift the row.
+    if (utf8 && (glyph < 127 || wcwidth(static_cast<wchar_t>(glyph)) == 1)) {
+      std::string bytes;
+      appendUtf8(bytes, glyph);
+      g.length = static_cast<std::uint8_t>(std::min(bytes.size(), sizeof g.bytes));
+      std::memcpy(g.bytes, bytes.data(), g.length);
+      continue;
+    }
+    chtype drawn = lineDrawing(glyph);
+    g.alternate = (drawn & A_ALTCHARSET) != 0 && !c.smacs.empty();
+    g.bytes[0] = static_cast<char>(drawn & A_CHARTEXT);
+    g.length = 1;
+  }
+  return table;
+}
+
 // The shortest way the terminal knows from where its cursor stands to (row, column).
 void moveTo(Output& o, int row, int column) {
   if (o.row == row && o.column == column) return;
-  std::string best = withParameters(o.controls.cup, row - 1, column - 1);
-  auto consider = [&](std::string candidate) {
-    if (!candidate.empty() && (best.empty() || candidate.size() < best.size())) best = std::move(candidate);
+  Controls& c = o.controls;
+  std::string_view best = cupFor(c, row, column);
+  auto consider = [&](std::string_view candidate) {
+    if (!candidate.empty() && (best.empty() || candidate.size() < best.size())) best = candidate;
   };
+  const std::string& vpa = c.vpaAt[static_cast<std::size_t>(row - 1)];
   if (o.row == row) {
     if (column == 1) consider("\r");
-    consider(withParameters(o.controls.hpa, column - 1));
+    consider(c.hpaAt[static_cast<std::size_t>(column - 1)]);
   } else if (o.column == column && o.row != 0) {
-    consider(withParameters(o.controls.vpa, row - 1));
-  } else if (column == 1 && o.row != 0 && !o.controls.vpa.empty()) {
-    consider(withParameters(o.controls.vpa, row - 1) + "\r");
+    consider(vpa);
+  } else if (column == 1 && o.row != 0 && !vpa.empty() && vpa.size() + 1 < best.size()) {
+    o.out += vpa;
+    best = "\r";
   }
   o.out += best;
   o.row = row;
@@ -469,23 +558,23 @@ void setAttribute(Output& o, const Screen& s, int attr) {
     // Blink, bold and reverse are only ever switched off all together.
     reset = (have.blink && !want.blink) || (haveBold && !wantBold) || (haveReverse && !wantReverse);
     if (!reset) {
-      if (want.blink && !have.blink) sgr += capability("blink");
-      if (wantBold && !haveBold) sgr += capability("bold");
-      if (wantReverse && !haveReverse) sgr += capability("rev");
+      if (want.blink && !have.blink) sgr += o.controls.blink;
+      if (wantBold && !haveBold) sgr += o.controls.bold;
+      if (wantReverse && !haveReverse) sgr += o.controls.rev;
     }
   }
   if (reset) {
     sgr = s.resetAttributes;
     o.acs = false;  // sgr0 also ends the line-drawing set on the terminals that have one
     haveFg = haveBg = -1;
-    if (want.blink) sgr += capability("blink");
-    if (wantBold) sgr += capability("bold");
-    if (wantReverse) sgr += capability("rev");
+    if (want.blink) sgr += o.controls.blink;
+    if (wantBold) sgr += o.controls.bold;
+    if (wantReverse) sgr += o.controls.rev;
   }
   if (s.foregroundCount > 0) {
-    if (wantFg != haveFg) sgr += parameterised("setaf", wantFg);
+    if (wantFg != haveFg) sgr += o.controls.setafOf[static_cast<std::size_t>(wantFg)];
     int wantBg = pcToAnsiColour(want.background);
-    if (wantBg != haveBg) sgr += parameterised("setab", wantBg);
+    if (wantBg != haveBg) sgr += o.controls.setabOf[static_cast<std::size_t>(wantBg)];
   }
   o.out += joinedSgr(sgr);
   o.attr = attr;
@@ -495,32 +584,21 @@ void setAttribute(Output& o, const Screen& s, int attr) {
 // leave the same cells as the updates before it.
 bool looksSame(Cell a, Cell b) { return a == b; }
 
-void putGlyph(Output& o, bool utf8, std::uint8_t ch) {
-  char32_t glyph = cp437ToUnicode(ch);
-  // A glyph the locale's tables do not know as one column wide would shift the row.
-  if (utf8 && (glyph < 127 || wcwidth(static_cast<wchar_t>(glyph)) == 1)) {
-    if (o.acs) {
-      o.out += o.controls.rmacs;
-      o.acs = false;
-    }
-    appendUtf8(o.out, glyph);
-    return;
+void putGlyph(Output& o, std::uint8_t ch) {
+  const Glyph& g = o.glyphs[ch];
+  if (g.alternate != o.acs) {
+    o.out += g.alternate ? o.controls.smacs : o.controls.rmacs;
+    o.acs = g.alternate;
   }
-  chtype drawn = lineDrawing(glyph);
-  bool alternate = (drawn & A_ALTCHARSET) != 0 && !o.controls.smacs.empty();
-  if (alternate != o.acs) {
-    o.out += alternate ? o.controls.smacs : o.controls.rmacs;
-    o.acs = alternate;
-  }
-  o.out += static_cast<char>(drawn & A_CHARTEXT);
+  o.out.append(g.bytes, g.length);
 }
 
-void putCell(Output& o, const Screen& s, bool utf8, int row, int column, Cell cell) {
+void putCell(Output& o, const Screen& s, int row, int column, Cell cell) {
   moveTo(o, row, column);
   // Without the delayed wrap, the last cell of the last row would scroll the screen.
   if (row == kRows && column == kColumns && !o.controls.xenl) return;
   setAttribute(o, s, cell.attr);
-  putGlyph(o, utf8, cell.ch);
+  putGlyph(o, cell.ch);
   if (column == kColumns)
     o.row = 0;  // the cursor waits at the end of the row, or has wrapped: not known
   else
@@ -535,10 +613,12 @@ void setRegion(Output& o, int top, int bottom) {
   o.row = 0;  // setting the region homes the cursor
 }
 
+// A row of a page is its kColumns cells one after the other; a cell is its two bytes.
+static_assert(sizeof(Cell) == 2);
+constexpr std::size_t kRowBytes = kColumns * sizeof(Cell);
+
 bool rowShown(const Page& a, int ra, const Page& b, int rb) {
-  for (int c = 1; c <= kColumns; ++c)
-    if (!looksSame(a.at(ra, c), b.at(rb, c))) return false;
-  return true;
+  return std::memcmp(&a.at(ra, 1), &b.at(rb, 1), kRowBytes) == 0;
 }
 
 // Rows that moved by one line (the viewer scrolled) move on the terminal too: the scrolling region
@@ -569,20 +649,19 @@ void scrollMovedRows(Output& o, const Screen& s, Page& shown, const Page& page) 
   moveTo(o, incoming, 1);
   o.out += scrollUp ? o.controls.ind : o.controls.ri;
   const Cell blank{32, static_cast<std::uint8_t>(o.attr)};
-  if (scrollUp) {
-    for (int r = top; r < bottom; ++r)
-      for (int c = 1; c <= kColumns; ++c) shown.at(r, c) = shown.at(r + 1, c);
-  } else {
-    for (int r = bottom; r > top; --r)
-      for (int c = 1; c <= kColumns; ++c) shown.at(r, c) = shown.at(r - 1, c);
-  }
-  for (int c = 1; c <= kColumns; ++c) shown.at(incoming, c) = blank;
+  // Rows top to bottom lie one after the other: the moved ones are one block.
+  if (scrollUp)
+    std::memmove(&shown.at(top, 1), &shown.at(top + 1, 1), kRowBytes * static_cast<std::size_t>(bottom - top));
+  else
+    std::memmove(&shown.at(top + 1, 1), &shown.at(top, 1), kRowBytes * static_cast<std::size_t>(bottom - top));
+  std::fill_n(&shown.at(incoming, 1), kColumns, blank);
 }
 
 // The cells of row `row` that differ from the shadow. Between two changed cells a few unchanged
 // ones are rewritten rather than skipped, when that is shorter than a move; a tail of blanks on
 // one background is erased to the end of the row.
-void drawRowChanges(Output& o, const Screen& s, bool utf8, Page& shown, const Page& page, int row) {
+void drawRowChanges(Output& o, const Screen& s, Page& shown, const Page& page, int row) {
+  if (rowShown(page, row, shown, row)) return;
   int tail = kColumns + 1;  // the first column of the row's trailing blanks on one background
   while (tail > 1 && page.at(row, tail - 1) == Cell{32, page.at(row, kColumns).attr}) --tail;
   int changedInTail = 0;
@@ -596,9 +675,9 @@ void drawRowChanges(Output& o, const Screen& s, bool utf8, Page& shown, const Pa
       bool plain = true;  // the cells between are drawn in the current look, so no colour changes
       for (int k = o.column; k < c; ++k) plain = plain && page.at(row, k).attr == o.attr;
       if (plain)
-        for (int k = o.column; k < c; ++k) putCell(o, s, utf8, row, k, page.at(row, k));
+        for (int k = o.column; k < c; ++k) putCell(o, s, row, k, page.at(row, k));
     }
-    putCell(o, s, utf8, row, c, page.at(row, c));
+    putCell(o, s, row, c, page.at(row, c));
     shown.at(row, c) = page.at(row, c);
   }
   if (!erase) return;
@@ -667,7 +746,7 @@ void followTerminalSize(Screen& s, int fd) {
 // The whole update in one buffer and one write(): a screen that is not known is cleared and
 // drawn whole; otherwise rows that moved by a line are scrolled, and only the cells that differ
 // from the shadow are drawn.
-void repaint(Screen& s, bool utf8) {
+void repaint(Screen& s) {
   if (!terminalFits()) {
     showEnlargeRequest(s);
     return;
@@ -696,7 +775,7 @@ void repaint(Screen& s, bool utf8) {
     s.shown->fill(cleared);
   }
   scrollMovedRows(o, s, *s.shown, s.lastPage);
-  for (int r = 1; r <= kRows; ++r) drawRowChanges(o, s, utf8, *s.shown, s.lastPage, r);
+  for (int r = 1; r <= kRows; ++r) drawRowChanges(o, s, *s.shown, s.lastPage, r);
   if (s.cursorVisible) {
     moveTo(o, s.cursorRow, s.cursorColumn);
     if (s.cursorMode != 1) o.out += s.showCursor;
@@ -708,10 +787,10 @@ void repaint(Screen& s, bool utf8) {
 }
 
 // After a resize the terminal may have reflowed or cleared what it showed.
-void repaintAfterResize(Screen& s, bool utf8) {
+void repaintAfterResize(Screen& s) {
   s.shown.reset();
   clearok(curscr, TRUE);
-  repaint(s, utf8);
+  repaint(s);
 }
 
 void setBlocking(Screen& s, bool blocking) {
@@ -740,7 +819,7 @@ int readWithin(int ms, wint_t& value) {
 // ncurses hands over an Esc when what follows is no sequence its terminfo entry lists (or when
 // nothing follows). The rest is read here, each code point within the parser's patience, so that
 // a whole sequence is one key or none and never leaves its tail to be read as typed characters.
-std::optional<KeyCode> readEscapeSequence(Screen& s, bool utf8) {
+std::optional<KeyCode> readEscapeSequence(Screen& s) {
   EscapeParser parser;
   EscapeResult result;
   while (result.step == EscapeStep::kNeedMore) {
@@ -749,7 +828,7 @@ std::optional<KeyCode> readEscapeSequence(Screen& s, bool utf8) {
     if (rc == ERR)
       result = parser.timedOut();
     else if (rc == KEY_CODE_YES && value == KEY_RESIZE)
-      repaintAfterResize(s, utf8);
+      repaintAfterResize(s);
     else if (rc == KEY_CODE_YES)
       result = parser.feedFunctionKey();
     else
@@ -783,20 +862,20 @@ enum class ReadResult { kKey, kNothing, kNoInput };
 // program's message): the whole page is drawn again, as after a resize, and no screen sees a key.
 constexpr wint_t kRepaintKey = 12;
 
-ReadResult readCursesKey(Screen& s, bool utf8, KeyCode& key) {
+ReadResult readCursesKey(Screen& s, KeyCode& key) {
   wint_t value = 0;
   int rc = wget_wch(stdscr, &value);
   if (rc == ERR) return ReadResult::kNoInput;
   bool isFunctionKey = rc == KEY_CODE_YES;
   if ((isFunctionKey && value == KEY_RESIZE) || (!isFunctionKey && value == kRepaintKey)) {
-    repaintAfterResize(s, utf8);
+    repaintAfterResize(s);
     return ReadResult::kNothing;
   }
   std::optional<KeyCode> decoded;
   if (isFunctionKey)
     decoded = decodeFunctionKey(value);
   else
-    decoded = value == kEsc ? readEscapeSequence(s, utf8) : decodeKey(static_cast<std::uint32_t>(value), false);
+    decoded = value == kEsc ? readEscapeSequence(s) : decodeKey(static_cast<std::uint32_t>(value), false);
   if (!decoded || s.tooSmall) return ReadResult::kNothing;
   key = *decoded;
   return ReadResult::kKey;
@@ -810,14 +889,14 @@ constexpr int kSizeCheckMs = 250;
 // One step of a key wait while the request shows: a terminal large enough again gets the page
 // back (and the wait goes on as usual), else one read of at most kSizeCheckMs. Time up is nothing,
 // not the end of input, at which a read fails at once.
-ReadResult readWhileTooSmall(Screen& s, bool utf8, int outputFd, KeyCode& key) {
+ReadResult readWhileTooSmall(Screen& s, int outputFd, KeyCode& key) {
   followTerminalSize(s, outputFd);
-  repaint(s, utf8);
+  repaint(s);
   if (!s.tooSmall) return ReadResult::kNothing;
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   wtimeout(stdscr, kSizeCheckMs);
-  ReadResult result = readCursesKey(s, utf8, key);
+  ReadResult result = readCursesKey(s, key);
   restoreReadMode(s);
   if (result == ReadResult::kNoInput && Clock::now() - start >= std::chrono::milliseconds(kSizeCheckMs / 2))
     return ReadResult::kNothing;
@@ -956,6 +1035,7 @@ void TerminalBackend::enterFullScreen() {
   s->hideCursor = capability("civis");
   s->resetAttributes = capability("sgr0");
   s->output.controls = readControls();
+  s->output.glyphs = glyphTable(utf8_, s->output.controls);
   // ncurses draws nothing of the pages (see repaint): its first wait for a key must not clear the
   // screen to show its own empty picture, nor look for typed keys while it updates.
   untouchwin(stdscr);
@@ -968,6 +1048,7 @@ void TerminalBackend::enterFullScreen() {
       haveShellModes ? &shellModes : nullptr, capability("smkx") + std::string(kBracketedPasteOn),
       std::string(kBracketedPasteOff));
   wrapCursesStopHandler();
+  s->resizesCounted = wrapCursesResizeHandler();
   writeAll(outputFd_, kBracketedPasteOn);
   screen_ = std::move(s);
 }
@@ -981,11 +1062,16 @@ void TerminalBackend::present(const Page& page, int cursorRow, int cursorColumn,
   s.cursorColumn = cursorColumn;
   s.cursorVisible = cursorVisible;
   // The backend draws the pages itself, so ncurses' own update, where it would take note of a
-  // resize, runs only for the request to enlarge: the size is asked for at every present (one
-  // ioctl), so a resize during an animation, where no key is read, is followed too.
-  gRestore.continued = 0;
-  followTerminalSize(s, outputFd_);
-  repaint(s, utf8_);
+  // resize, runs only for the request to enlarge: the size is asked for at a present after a
+  // resize or a continue signal (or at every present, when resizes are not counted), so a resize
+  // during an animation, where no key is read, is followed too. A resize while a child program
+  // had the terminal is looked for when the terminal is taken back.
+  const std::sig_atomic_t sizeSignals = gRestore.sizeSignals;
+  if (!s.resizesCounted || sizeSignals != s.sizeSignalsSeen) {
+    s.sizeSignalsSeen = sizeSignals;
+    followTerminalSize(s, outputFd_);
+  }
+  repaint(s);
 }
 
 std::optional<KeyCode> TerminalBackend::pollKey() {
@@ -994,7 +1080,7 @@ std::optional<KeyCode> TerminalBackend::pollKey() {
   setBlocking(*active, false);
   for (;;) {
     KeyCode key;
-    ReadResult result = readCursesKey(*active, utf8_, key);
+    ReadResult result = readCursesKey(*active, key);
     if (result == ReadResult::kKey) return key;
     if (result == ReadResult::kNoInput) return std::nullopt;
   }
@@ -1014,7 +1100,7 @@ KeyCode TerminalBackend::waitKey(const Page& page) {
   setBlocking(s, true);
   for (int failures = 0;;) {
     KeyCode key;
-    ReadResult result = s.tooSmall ? readWhileTooSmall(s, utf8_, outputFd_, key) : readCursesKey(s, utf8_, key);
+    ReadResult result = s.tooSmall ? readWhileTooSmall(s, outputFd_, key) : readCursesKey(s, key);
     if (result == ReadResult::kKey) return key;
     // A blocking read fails only when the input is gone (or, rarely, interrupted).
     if (result == ReadResult::kNoInput && ++failures > 100) throw std::runtime_error("terminal input has ended");
@@ -1126,7 +1212,7 @@ void TerminalBackend::waitKeyLineMode() {
     setBlocking(*active, true);
     wint_t value = 0;
     // Any key will do, but the whole of it: the tail of a sequence would reach the shell.
-    if (wget_wch(stdscr, &value) == OK && value == kEsc) readEscapeSequence(*active, utf8_);
+    if (wget_wch(stdscr, &value) == OK && value == kEsc) readEscapeSequence(*active);
     return;
   }
   if (isatty(inputFd_)) readLineModeKey();

@@ -102,10 +102,23 @@ LineView lineViewOf(const reader::Reader& r) {
   };
 }
 
+namespace {
+
+// Where the line's first heading mark stands, or npos. Looked for by its underscores, which few
+// lines hold, rather than by its blank, which nearly every line holds many times.
+std::size_t headingMarkIn(std::string_view line) {
+  const std::string_view rule = kHeadingMark.substr(1);
+  for (std::size_t at = line.find(rule, 1); at != std::string_view::npos; at = line.find(rule, at + 1))
+    if (line[at - 1] == kHeadingMark[0]) return at - 1;
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 LineCells renderArticleLine(std::string_view line, int lineNumber, const LineView& view) {
   line = line.substr(0, std::min(line.size(), std::size_t{console::kColumns}));
   LineCells cells;
-  std::size_t heading = line.find(kHeadingMark);
+  std::size_t heading = headingMarkIn(line);
   if (view.marked && view.markFirst <= lineNumber && lineNumber <= view.markLast) {
     fill(cells, line, kMarkedAttribute);
   } else if (view.kind != 2 && heading != std::string_view::npos) {

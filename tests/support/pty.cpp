@@ -73,11 +73,15 @@ bool Pty::shows(std::string_view text, int seconds) {
 }
 
 void Pty::resize(int rows, int columns, pthread_t to) {
+  resizeUnsignalled(rows, columns);
+  pthread_kill(to, SIGWINCH);
+}
+
+void Pty::resizeUnsignalled(int rows, int columns) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
   ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
-  pthread_kill(to, SIGWINCH);
 }
 
 termios Pty::modes() const {

@@ -41,6 +41,9 @@ class Pty {
   // The terminal's new size, signalled as the kernel would signal the terminal's foreground
   // process group (this process is not in it), to the thread `to` that runs the backend.
   void resize(int rows, int columns, pthread_t to = pthread_self());
+  // The new size alone, as when the resize was signalled to another process group (the shell
+  // while the reader was stopped).
+  void resizeUnsignalled(int rows, int columns);
 
   termios modes() const;
 
