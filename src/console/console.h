@@ -72,12 +72,6 @@ struct KeyCode {
   friend bool operator==(const KeyCode&, const KeyCode&) = default;
 };
 
-// Thrown by a scripted keyboard when its script has run out, so a test can end a flow and look at
-// the state it left behind.
-struct ScriptEnded : std::runtime_error {
-  ScriptEnded() : std::runtime_error("key script ended") {}
-};
-
 // What the console needs of a terminal. The real one is the ncurses backend; tests use the
 // headless one.
 class Backend {

@@ -53,7 +53,7 @@ void Flow::keys(std::initializer_list<console::KeyCode> list) {
 void Flow::run() {
   try {
     status = driver::run(reader);
-  } catch (const console::ScriptEnded&) {
+  } catch (const support::ScriptEnded&) {
     scriptEnded = true;
   }
 }
