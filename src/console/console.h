@@ -197,6 +197,9 @@ class Console {
   bool childOutputShown_ = false;  // the terminal shows what a child printed; nothing is presented
 };
 
+// The fatal report's first line: "Error 53 occurred in module PXREAD at address 0001:0a2c".
+std::string fatalReportLine(int number, std::string_view location);
+
 // The one text item of a typed line, or nothing when the line must be typed again.
 std::optional<std::string> parseInputItem(std::string_view line);
 
