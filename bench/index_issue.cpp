@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless.h"
+#include "support/headless.h"
 #include "reader/reader.h"
 #include "host/posix_host.h"
 #include "issue/issue.h"
@@ -32,7 +32,7 @@ struct IssueFile {
 // A Reader as the driver has it, on a console without a terminal.
 struct Bench {
   explicit Bench(const std::string& directory) : host(console, directory) {}
-  console::HeadlessBackend backend;
+  support::HeadlessBackend backend;
   console::Console console{backend};
   host::PosixHost host;
   reader::Reader reader{console, host};

@@ -35,7 +35,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/headless.h"
+#include "support/headless.h"
 #include "external/external.h"
 #include "host/posix_host.h"
 #include "pty_session.h"
@@ -105,7 +105,7 @@ void writeCollection(const support::TempDir& root, const std::string& name, bool
 // A Reader whose outside commands run in `directory`, as the real one runs them in its own.
 struct KeyBench {
   explicit KeyBench(const std::string& directory) : console(backend), host(console, directory), reader(console, host) {}
-  console::HeadlessBackend backend;
+  support::HeadlessBackend backend;
   console::Console console;
   host::PosixHost host;
   reader::Reader reader;

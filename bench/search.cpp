@@ -32,7 +32,7 @@
 
 #include "catalogue/catalogue.h"
 #include "console/console.h"
-#include "console/headless.h"
+#include "support/headless.h"
 #include "host/posix_host.h"
 #include "issue/issue.h"
 #include "ratio_reporter.h"
@@ -103,7 +103,7 @@ struct Bench {
     reader.searchPaths[1] = ".\\";
     catalogue::discoverIssues(reader);
   }
-  console::HeadlessBackend backend;
+  support::HeadlessBackend backend;
   console::Console console{backend};
   host::PosixHost host;
   reader::Reader reader{console, host};
@@ -214,7 +214,7 @@ struct ViewerBench {
     r.viewer.topLine = 1;
     r.viewer.find.findTerm = "QUASAR";
   }
-  console::HeadlessBackend backend;
+  support::HeadlessBackend backend;
   console::Console console{backend};
   host::PosixHost host{console, "."};
   reader::Reader r{console, host};

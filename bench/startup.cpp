@@ -12,7 +12,7 @@
 
 #include "catalogue/catalogue.h"
 #include "console/console.h"
-#include "console/headless.h"
+#include "support/headless.h"
 #include "reader/reader.h"
 #include "host/posix_host.h"
 #include "ratio_reporter.h"
@@ -37,7 +37,7 @@ void writeIssues(const support::TempDir& dir) {
 }
 
 void discover(benchmark::State& state, const std::string& directory) {
-  console::HeadlessBackend backend;
+  support::HeadlessBackend backend;
   console::Console console(backend);
   host::PosixHost host(console, directory);
   int found = 0;
@@ -56,7 +56,7 @@ void discover(benchmark::State& state, const std::string& directory) {
 }
 
 void readAll(benchmark::State& state, const std::string& directory) {
-  console::HeadlessBackend backend;
+  support::HeadlessBackend backend;
   console::Console console(backend);
   host::PosixHost posixHost(console, directory);
   host::Host& host = posixHost;  // through the interface, as discovery reads

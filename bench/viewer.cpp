@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless.h"
+#include "support/headless.h"
 #include "host/posix_host.h"
 #include "issue/issue.h"
 #include "pty_session.h"
@@ -371,7 +371,7 @@ struct LoadBench {
     issue::indexIssue(reader, kIssueEntry);
     reader.currentArticle = reader.articles.articleCount;
   }
-  console::HeadlessBackend backend;
+  support::HeadlessBackend backend;
   console::Console console{backend};
   host::PosixHost host;
   reader::Reader reader{console, host};

@@ -25,7 +25,7 @@
 
 #include "catalogue/catalogue.h"
 #include "console/fatal.h"
-#include "console/headless.h"
+#include "support/headless.h"
 #include "driver/driver.h"
 #include "host/posix_host.h"
 #include "issue/issue.h"
@@ -94,7 +94,7 @@ struct World {
   World& operator=(const World&) = delete;
 
   support::TempDir dir;
-  console::HeadlessBackend backend;
+  support::HeadlessBackend backend;
   console::Console console{backend};
   HostType host{console, dir.path()};
   Reader reader{console, host};
@@ -595,7 +595,7 @@ void articles(Input input) {
     try {
       viewer::openArticleViewer(r);
       broken("articles: the viewer was left without a key that leaves it");
-    } catch (const console::ScriptEnded&) {
+    } catch (const support::ScriptEnded&) {
     }
     if (r.buffer.lineCount != body + viewer::kTailLines) broken("articles: the blank tail is not 20 lines");
     checkBuffer(r.buffer, reader::kMaxBufferLines, "articles: shown");
@@ -625,7 +625,7 @@ void articles(Input input) {
 
 void lineInput(Input input) {
   if (input.size() < 3) return;
-  console::HeadlessBackend backend;
+  support::HeadlessBackend backend;
   console::Console c(backend);
   c.colour(input[0] & 15, (input[0] >> 4) & 7);
   c.clear();
@@ -668,7 +668,7 @@ void lineInput(Input input) {
       if (item.size() > static_cast<std::size_t>(console::kColumns))
         broken("line input: an entry of " + std::to_string(item.size()) + " characters");
     }
-  } catch (const console::ScriptEnded&) {
+  } catch (const support::ScriptEnded&) {
   }
 }
 
@@ -694,7 +694,7 @@ void wholeReader(Input input) {
       if (w.console.fullScreen()) broken("reader: the program ended in full-screen mode");
       if (w.host.inputOpen()) broken("reader: the program ended with an issue file open");
     } while (w.backend.keysLeft() > 0);
-  } catch (const console::ScriptEnded&) {
+  } catch (const support::ScriptEnded&) {
   }
 }
 

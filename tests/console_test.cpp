@@ -3,13 +3,13 @@
 
 #include "console/console.h"
 #include "console/fatal.h"
-#include "console/headless.h"
+#include "support/headless.h"
 #include "support/harness.h"
 
 namespace {
 
 using console::Console;
-using console::HeadlessBackend;
+using support::HeadlessBackend;
 using support::trimmedRow;
 
 struct ConsoleTest : ::testing::Test {

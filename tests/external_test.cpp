@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/headless.h"
+#include "support/headless.h"
 #include "external/external.h"
 #include "host/posix_host.h"
 #include "support/harness.h"
@@ -62,7 +62,7 @@ TEST(Music, TheSongNameReachesThePlayerAsOneWord) {
   chmod(dir.file("bin/cmodtsr").c_str(), 0755);
   const char* path = std::getenv("PATH");
   support::ScopedEnv withPlayer("PATH", dir.file("bin") + ":" + (path != nullptr ? path : ""));
-  console::HeadlessBackend backend;
+  support::HeadlessBackend backend;
   console::Console console{backend};
   host::PosixHost host{console, dir.path()};
   const char* names[] = {"R&B.MOD",

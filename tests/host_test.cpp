@@ -20,7 +20,7 @@
 
 #include "console/console.h"
 #include "console/fatal.h"
-#include "console/headless.h"
+#include "support/headless.h"
 #include "host/dos_names.h"
 #include "host/posix_host.h"
 #include "support/pty.h"
@@ -47,7 +47,7 @@ int errorOf(Action&& action) {
 // A host over a fresh temporary directory, with a headless console.
 struct HostFixture {
   TempDir dir;
-  console::HeadlessBackend backend;
+  support::HeadlessBackend backend;
   console::Console console{backend};
   host::PosixHost host{console, dir.path()};
 

@@ -11,8 +11,7 @@
 #include "console/console.h"
 
 #include <algorithm>
-
-#include "console/fatal.h"
+#include <cstdio>
 
 namespace console {
 
@@ -178,6 +177,12 @@ void Console::finish() {
   present();
   backend_.leaveFullScreen(pageRef(visible_), row_);
   fullScreen_ = false;
+}
+
+std::string fatalReportLine(int number, std::string_view location) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%02d", number);
+  return std::string("Error ") + digits + " occurred in module PXREAD at address " + std::string(location);
 }
 
 void Console::fatalReport(int errorNumber, std::string_view location, std::string_view detail) {

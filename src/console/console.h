@@ -72,12 +72,6 @@ struct KeyCode {
   friend bool operator==(const KeyCode&, const KeyCode&) = default;
 };
 
-// Thrown by a scripted keyboard when its script has run out, so a test can end a flow and look at
-// the state it left behind.
-struct ScriptEnded : std::runtime_error {
-  ScriptEnded() : std::runtime_error("key script ended") {}
-};
-
 // What the console needs of a terminal. The real one is the ncurses backend; tests use the
 // headless one.
 class Backend {
@@ -202,6 +196,9 @@ class Console {
   bool screenSaved_ = false;       // page 0 is saved on page 1 for a child program's screen
   bool childOutputShown_ = false;  // the terminal shows what a child printed; nothing is presented
 };
+
+// The fatal report's first line: "Error 53 occurred in module PXREAD at address 0001:0a2c".
+std::string fatalReportLine(int number, std::string_view location);
 
 // The one text item of a typed line, or nothing when the line must be typed again.
 std::optional<std::string> parseInputItem(std::string_view line);

@@ -1,5 +1,5 @@
 /*
- * The fatal report: the BASIC runtime error texts and the one-line report the program ends with.
+ * The BASIC runtime error texts and the failure that carries an error number.
  */
 #include "console/fatal.h"
 
@@ -46,12 +46,6 @@ std::string FatalError::location() const {
   std::snprintf(text, sizeof text, "%04X:%04X", 0x1000u + static_cast<unsigned>(number_),
                 static_cast<unsigned>((hash ^ (hash >> 16)) & 0xFFFFu));
   return text;
-}
-
-std::string fatalReportLine(int number, std::string_view location) {
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%02d", number);
-  return std::string("Error ") + digits + " occurred in module PXREAD at address " + std::string(location);
 }
 
 }  // namespace console

@@ -7,7 +7,6 @@
 
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 namespace console {
 
@@ -42,8 +41,5 @@ class FatalError : public std::runtime_error {
   std::string operation_;
   std::string subject_;
 };
-
-// "Error 53 occurred in module PXREAD at address 0001:0a2c"
-std::string fatalReportLine(int number, std::string_view location);
 
 }  // namespace console

@@ -3,8 +3,8 @@
  *
  * Rows and columns are 1-based as everywhere in the console; ncurses' are 0-based, and the
  * conversion happens only where ncurses is called. Full-screen state lives in `Screen`; a backend
- * without one is in line mode. The terminal given back to the shell on a signal is described by
- * one static record, because a signal handler can reach nothing else.
+ * without one is in line mode. What gives the terminal back to the shell on a signal is in
+ * terminal_restore.cpp; this file arms it with the bytes that do it.
  */
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
@@ -18,7 +18,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/time.h>
 #include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
@@ -29,7 +28,6 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +38,7 @@
 
 #include "console/cp437.h"
 #include "console/terminal_map.h"
+#include "console/terminal_restore.h"
 
 namespace console {
 
@@ -56,182 +55,6 @@ static_assert(curses_key::kFind == KEY_FIND && curses_key::kSelect == KEY_SELECT
 namespace {
 
 constexpr const char kEnlargeRequest[] = "Please enlarge the terminal to 80 x 25.";
-
-// What a signal handler needs to give the terminal back. Filled before full-screen mode starts;
-// `armed` says whether the terminal currently needs it.
-struct RestoreRecord {
-  volatile std::sig_atomic_t armed = 0;
-  volatile std::sig_atomic_t childRunning = 0;
-  volatile std::sig_atomic_t childPid = 0;   // the child program the terminal is handed to, 0 if none
-  // SIGWINCH and SIGCONT signals so far: after each the terminal's size may have changed (a resize
-  // while the reader was stopped went to the shell).
-  volatile std::sig_atomic_t sizeSignals = 0;
-  int outputFd = -1;
-  int inputFd = -1;
-  bool haveModes = false;
-  termios modes{};
-  char reset[256] = {};
-  std::size_t resetLength = 0;
-  char resume[64] = {};  // sent when the process is continued after Ctrl-Z
-  std::size_t resumeLength = 0;
-  char stop[32] = {};  // sent when Ctrl-Z stops the process
-  std::size_t stopLength = 0;
-  // While a line-mode key is awaited: the raw modes to put back when the process is continued
-  // (the shell's job control restores its own modes on Ctrl-Z).
-  volatile std::sig_atomic_t lineModeKeyWait = 0;
-  termios lineModeRaw{};
-};
-
-RestoreRecord gRestore;
-
-void restoreTerminal() {
-  if (!gRestore.armed) return;
-  gRestore.armed = 0;
-  if (gRestore.resetLength > 0) {
-    ssize_t ignored = write(gRestore.outputFd, gRestore.reset, gRestore.resetLength);
-    (void)ignored;
-  }
-  if (gRestore.haveModes) tcsetattr(gRestore.inputFd, TCSANOW, &gRestore.modes);
-}
-
-void reraiseWithDefault(int sig) {
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-}
-
-// The reader ends while a child program has the terminal (an interactive shell that made itself
-// the terminal's foreground group): the terminal is taken back first, or restoring its modes
-// would stop the reader with SIGTTOU, and the child is ended too. An interactive shell ignores
-// SIGTERM, so it also gets the hang-up it would get from a closed terminal.
-void endChild(int sig) {
-  const pid_t pid = static_cast<pid_t>(gRestore.childPid);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGTTOU, &ignore, nullptr);
-  if (gRestore.inputFd >= 0) tcsetpgrp(gRestore.inputFd, getpgrp());
-  for (pid_t target : {pid, static_cast<pid_t>(-pid)}) {
-    kill(target, sig);
-    kill(target, SIGHUP);
-    kill(target, SIGCONT);
-  }
-}
-
-extern "C" void onTerminationSignal(int sig) {
-  // A child program owns the keyboard: its Ctrl-C and Ctrl-\ are for it, as with system().
-  if (gRestore.childRunning && (sig == SIGINT || sig == SIGQUIT)) return;
-  if (gRestore.childRunning && gRestore.childPid > 0) endChild(sig);
-  if (!gRestore.armed) {
-    reraiseWithDefault(sig);
-    return;
-  }
-  // Die by the signal itself, so that a calling script sees how the reader ended.
-  restoreTerminal();
-  reraiseWithDefault(sig);
-}
-
-extern "C" void onCrashSignal(int sig) {
-  restoreTerminal();
-  reraiseWithDefault(sig);
-}
-
-// ncurses' own Ctrl-Z handling gives back the tty modes and the screen on continuing, but not the
-// keypad's application mode, without which the cursor keys arrive as plain Esc sequences.
-// A resize while the reader was stopped went to the shell, not to the reader. Shortly after it
-// continues (when it waits for a key again, inside ncurses' read), an alarm raises SIGWINCH:
-// ncurses then reports the resize from its wait, and the page is drawn for the size it has now.
-extern "C" void onResizeAlarm(int) {
-  if (gRestore.armed && !gRestore.childRunning) raise(SIGWINCH);
-}
-
-extern "C" void onContinueSignal(int) {
-  gRestore.sizeSignals = gRestore.sizeSignals + 1;
-  if (gRestore.armed && !gRestore.childRunning) {
-    itimerval shortly{};
-    shortly.it_value.tv_usec = 50000;
-    setitimer(ITIMER_REAL, &shortly, nullptr);
-  }
-  if (gRestore.lineModeKeyWait) {
-    tcsetattr(gRestore.inputFd, TCSANOW, &gRestore.lineModeRaw);
-    return;
-  }
-  if (!gRestore.armed || gRestore.childRunning || gRestore.resumeLength == 0) return;
-  ssize_t ignored = write(gRestore.outputFd, gRestore.resume, gRestore.resumeLength);
-  (void)ignored;
-}
-
-extern "C" void restoreAtExit() { restoreTerminal(); }
-
-// ncurses' Ctrl-Z handler, which onStopSignal calls after its own part.
-void (*gCursesStopHandler)(int) = nullptr;
-
-// ncurses leaves full screen before the process stops, but knows nothing of bracketed paste: left
-// on, the shell would get every paste wrapped in markers (and a shell that does not expect them
-// shows them as text).
-extern "C" void onStopSignal(int sig) {
-  if (gRestore.armed && !gRestore.childRunning && gRestore.stopLength > 0) {
-    ssize_t ignored = write(gRestore.outputFd, gRestore.stop, gRestore.stopLength);
-    (void)ignored;
-  }
-  if (gCursesStopHandler) gCursesStopHandler(sig);
-}
-
-// Puts onStopSignal in front of the handler ncurses installed in newterm. ncurses' handler puts
-// back whatever handler it found when the process continues, so the wrapper stays in place.
-void wrapCursesStopHandler() {
-  struct sigaction current {};
-  if (sigaction(SIGTSTP, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO)) return;
-  if (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN || current.sa_handler == onStopSignal) return;
-  gCursesStopHandler = current.sa_handler;
-  current.sa_handler = onStopSignal;
-  sigaction(SIGTSTP, &current, nullptr);
-}
-
-// ncurses' resize handler, which onResizeSignal calls after counting the signal.
-void (*gCursesResizeHandler)(int) = nullptr;
-
-extern "C" void onResizeSignal(int sig) {
-  gRestore.sizeSignals = gRestore.sizeSignals + 1;
-  if (gCursesResizeHandler) gCursesResizeHandler(sig);
-}
-
-// Puts onResizeSignal in front of the handler ncurses installed in newterm (once: it stays). False
-// when ncurses installed none (SIGWINCH was not at its default when the reader started): no
-// resize is then counted.
-bool wrapCursesResizeHandler() {
-  struct sigaction current {};
-  if (sigaction(SIGWINCH, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO)) return false;
-  if (current.sa_handler == onResizeSignal) return true;
-  if (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN) return false;
-  gCursesResizeHandler = current.sa_handler;
-  current.sa_handler = onResizeSignal;
-  return sigaction(SIGWINCH, &current, nullptr) == 0;
-}
-
-void installHandler(int sig, void (*handler)(int), int flags) {
-  struct sigaction old {};
-  if (sigaction(sig, nullptr, &old) != 0) return;
-  // Leave alone a disposition the program was started with (nohup's ignored SIGHUP).
-  if (old.sa_handler != SIG_DFL) return;
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
-  sigaction(sig, &action, nullptr);
-}
-
-void installSignalHandlersOnce() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) installHandler(sig, onTerminationSignal, 0);
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-    installHandler(sig, onCrashSignal, SA_RESETHAND | SA_NODEFER);
-  installHandler(SIGCONT, onContinueSignal, SA_RESTART);
-  // Not restarted: the alarm is to end ncurses' wait for a key, so that it looks at the size.
-  installHandler(SIGALRM, onResizeAlarm, 0);
-  std::atexit(restoreAtExit);
-}
 
 void writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -418,8 +241,8 @@ struct TerminalBackend::Screen {
   bool tooSmall = false;
   bool blocking = true;
   bool left = false;  // after leaveFullScreen
-  bool resizesCounted = false;  // every SIGWINCH counts in gRestore.sizeSignals
-  std::sig_atomic_t sizeSignalsSeen = -1;  // the count when the size was last asked for
+  bool resizesCounted = false;  // every SIGWINCH counts in terminal_restore::sizeSignals()
+  long sizeSignalsSeen = -1;  // the count when the size was last asked for
   std::string showCursor;
   std::string hideCursor;
   std::string resetAttributes;
@@ -940,22 +763,6 @@ std::string rowWithColours(const Screen& s, bool utf8, const Page& page, int row
   return out;
 }
 
-void armRestore(int inputFd, int outputFd, const std::string& reset, const termios* modes,
-                const std::string& resume = {}, const std::string& stop = {}) {
-  gRestore.armed = 0;
-  gRestore.resumeLength = std::min(resume.size(), sizeof gRestore.resume);
-  std::memcpy(gRestore.resume, resume.data(), gRestore.resumeLength);
-  gRestore.stopLength = std::min(stop.size(), sizeof gRestore.stop);
-  std::memcpy(gRestore.stop, stop.data(), gRestore.stopLength);
-  gRestore.inputFd = inputFd;
-  gRestore.outputFd = outputFd;
-  gRestore.haveModes = modes != nullptr;
-  if (modes) gRestore.modes = *modes;
-  gRestore.resetLength = std::min(reset.size(), sizeof gRestore.reset);
-  std::memcpy(gRestore.reset, reset.data(), gRestore.resetLength);
-  gRestore.armed = 1;
-}
-
 }  // namespace
 
 bool TerminalBackend::attachedToTerminal(int inputFd, int outputFd) { return isatty(inputFd) && isatty(outputFd); }
@@ -981,7 +788,7 @@ std::string TerminalBackend::whyNotDrivable(int outputFd) {
 TerminalBackend::TerminalBackend(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(outputFd) {
   setLocaleOnce();
   utf8_ = localeIsUtf8();
-  installSignalHandlersOnce();
+  terminal_restore::installSignalHandlersOnce();
 }
 
 TerminalBackend::~TerminalBackend() {
@@ -989,7 +796,7 @@ TerminalBackend::~TerminalBackend() {
     set_term(screen_->screen);
     endwin();
   }
-  if (screen_ && gRestore.outputFd == outputFd_) gRestore.armed = 0;
+  if (screen_) terminal_restore::disarmFor(outputFd_);
 }
 
 TerminalBackend::Screen* TerminalBackend::fullScreen() {
@@ -1042,13 +849,13 @@ void TerminalBackend::enterFullScreen() {
   typeahead(-1);
   // On a signal and on Ctrl-Z the shell gets its terminal back with no paste markers; on
   // continuing the reader gets its modes back, which the shell may have changed meanwhile.
-  armRestore(
+  terminal_restore::arm(
       inputFd_, outputFd_,
       s->resetAttributes + s->showCursor + capability("rmkx") + std::string(kBracketedPasteOff) + capability("rmcup"),
       haveShellModes ? &shellModes : nullptr, capability("smkx") + std::string(kBracketedPasteOn),
       std::string(kBracketedPasteOff));
-  wrapCursesStopHandler();
-  s->resizesCounted = wrapCursesResizeHandler();
+  terminal_restore::wrapStopHandler();
+  s->resizesCounted = terminal_restore::wrapResizeHandler();
   writeAll(outputFd_, kBracketedPasteOn);
   screen_ = std::move(s);
 }
@@ -1066,7 +873,7 @@ void TerminalBackend::present(const Page& page, int cursorRow, int cursorColumn,
   // resize or a continue signal (or at every present, when resizes are not counted), so a resize
   // during an animation, where no key is read, is followed too. A resize while a child program
   // had the terminal is looked for when the terminal is taken back.
-  const std::sig_atomic_t sizeSignals = gRestore.sizeSignals;
+  const long sizeSignals = terminal_restore::sizeSignals();
   if (!s.resizesCounted || sizeSignals != s.sizeSignalsSeen) {
     s.sizeSignalsSeen = sizeSignals;
     followTerminalSize(s, outputFd_);
@@ -1143,14 +950,14 @@ void TerminalBackend::handOver(int cursorRow, int cursorColumn) {
   // child's backdrop. reset_shell_mode() gives back the tty modes only; keypad and cursor by hand.
   reset_shell_mode();
   writeAll(outputFd_, out + capability("rmkx") + s.showCursor + std::string(kBracketedPasteOff));
-  gRestore.childRunning = 1;
+  terminal_restore::childRunning(true);
 }
 
 void TerminalBackend::takeBack() {
   Screen* active = fullScreen();
   if (!active) return;
   Screen& s = *active;
-  gRestore.childRunning = 0;
+  terminal_restore::childRunning(false);
   reset_prog_mode();
   keypad(stdscr, TRUE);  // reset_shell_mode took the keypad out of application mode
   // The child may have left colours set; the terminal and ncurses' picture of it both become
@@ -1174,7 +981,7 @@ void TerminalBackend::reenterScreen() {
   active->shown.reset();
 }
 
-void TerminalBackend::childStarted(int pid) { gRestore.childPid = pid; }
+void TerminalBackend::childStarted(int pid) { terminal_restore::childStarted(pid); }
 
 void TerminalBackend::writeAtCursor(std::string_view text) {
   Screen* active = fullScreen();
@@ -1199,9 +1006,9 @@ void TerminalBackend::leaveFullScreen(const Page& page, int cursorRow) {
   writeAll(outputFd_, releaseTerminal(s.output, s) + s.showCursor);
   endwin();
   // ncurses' own Ctrl-Z handler would bring the full screen back on continuing.
-  std::signal(SIGTSTP, SIG_DFL);
+  terminal_restore::defaultStopHandling();
   s.left = true;
-  gRestore.armed = 0;
+  terminal_restore::disarm();
   std::string text(kBracketedPasteOff);
   for (int r = 1; r < cursorRow && r <= kRows; ++r) text += rowWithColours(s, utf8_, page, r);
   writeAll(outputFd_, text);
@@ -1229,9 +1036,8 @@ int TerminalBackend::readLineModeKey() {
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    armRestore(inputFd_, outputFd_, "", &saved);
-    gRestore.lineModeRaw = raw;
-    gRestore.lineModeKeyWait = 1;
+    terminal_restore::arm(inputFd_, outputFd_, "", &saved);
+    terminal_restore::beginLineModeKeyWait(raw);
     tcsetattr(inputFd_, TCSANOW, &raw);
   }
   unsigned char bytes[16];
@@ -1240,9 +1046,9 @@ int TerminalBackend::readLineModeKey() {
     n = read(inputFd_, bytes, sizeof bytes);
   } while (n < 0 && errno == EINTR);
   if (tty) {
-    gRestore.lineModeKeyWait = 0;
+    terminal_restore::endLineModeKeyWait();
     tcsetattr(inputFd_, TCSANOW, &saved);
-    gRestore.armed = 0;
+    terminal_restore::disarm();
   }
   return n > 0 ? bytes[0] : -1;
 }

@@ -155,7 +155,7 @@ struct Reader {
 // Reads PXREAD.CFG, when there is one, into the settings, song slots and search paths.
 void readConfiguration(Reader& r);
 
-// One configuration line applied to the Reader (exposed for tests of the line rules).
+// One PXREAD.CFG line applied to the Reader: what readConfiguration does with each line it reads.
 void applyConfigurationLine(Reader& r, std::string_view line);
 
 }  // namespace reader

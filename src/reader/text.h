@@ -1,6 +1,6 @@
 /*
- * Text helpers shared by every room. Texts are byte strings of code page 437; case changes touch
- * the letters a to z and A to Z only; positions are 1-based and 0 means not found.
+ * Text helpers used throughout the reader. Texts are byte strings of code page 437; case changes
+ * touch the letters a to z and A to Z only; positions are 1-based and 0 means not found.
  */
 #pragma once
 

@@ -94,7 +94,7 @@ void Flow::run() {
     }
     reader.console.finish();
     status = reader.exitStatus;
-  } catch (const console::ScriptEnded&) {
+  } catch (const support::ScriptEnded&) {
     scriptEnded = true;
   }
 }

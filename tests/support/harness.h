@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless.h"
+#include "support/headless.h"
 #include "reader/reader.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
@@ -86,7 +86,7 @@ class Flow {
   std::uint8_t charAt(int r, int c) const { return screen().at(r, c).ch; }
 
   TempDir dir;
-  console::HeadlessBackend backend;
+  support::HeadlessBackend backend;
   console::Console console{backend};
   FakeHost host{console, dir.path()};
   reader::Reader reader{console, host};

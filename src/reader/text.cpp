@@ -1,8 +1,6 @@
 /*
- * The shared text helpers.
+ * The text helpers on code page 437 byte strings.
  */
-#include "reader/reader.h"
-
 #include "reader/text.h"
 
 namespace reader {

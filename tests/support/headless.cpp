@@ -1,17 +1,17 @@
 /*
  * The scripted, terminal-less backend used by the flow tests.
  */
-#include "console/headless.h"
+#include "support/headless.h"
 
-namespace console {
+namespace support {
 
 void HeadlessBackend::type(std::string_view text) {
-  for (char ch : text) pushKey(KeyCode::character(static_cast<std::uint8_t>(ch)));
+  for (char ch : text) pushKey(console::KeyCode::character(static_cast<std::uint8_t>(ch)));
 }
 
-std::optional<KeyCode> HeadlessBackend::nextKey() {
+std::optional<console::KeyCode> HeadlessBackend::nextKey() {
   if (!typedAhead_.empty()) {
-    KeyCode key = typedAhead_.front();
+    console::KeyCode key = typedAhead_.front();
     typedAhead_.pop_front();
     return key;
   }
@@ -24,21 +24,21 @@ std::optional<KeyCode> HeadlessBackend::nextKey() {
   return std::nullopt;
 }
 
-std::optional<KeyCode> HeadlessBackend::pollKey() { return nextKey(); }
+std::optional<console::KeyCode> HeadlessBackend::pollKey() { return nextKey(); }
 
-KeyCode HeadlessBackend::waitKey(const Page&) {
-  std::optional<KeyCode> key = nextKey();
+console::KeyCode HeadlessBackend::waitKey(const console::Page&) {
+  std::optional<console::KeyCode> key = nextKey();
   if (!key) throw ScriptEnded();
   return *key;
 }
 
-void HeadlessBackend::leaveFullScreen(const Page& page, int cursorRow) {
+void HeadlessBackend::leaveFullScreen(const console::Page& page, int cursorRow) {
   leftFullScreen = true;
   for (int r = 1; r < cursorRow; ++r) {
-    std::string text = rowText(page, r);
+    std::string text = console::rowText(page, r);
     while (!text.empty() && text.back() == ' ') text.pop_back();
     transcript += text + "\n";
   }
 }
 
-}  // namespace console
+}  // namespace support

@@ -10,37 +10,45 @@
 #include <string>
 #include <vector>
 
+#include <stdexcept>
+
 #include "console/console.h"
 
-namespace console {
+namespace support {
 
-class HeadlessBackend : public Backend {
+// Thrown by the scripted keyboard when its script has run out, so a test can end a flow and look at
+// the state it left behind.
+struct ScriptEnded : std::runtime_error {
+  ScriptEnded() : std::runtime_error("key script ended") {}
+};
+
+class HeadlessBackend : public console::Backend {
  public:
   HeadlessBackend() = default;
-  explicit HeadlessBackend(const std::vector<KeyCode>& keys) {
-    for (KeyCode key : keys) pushKey(key);
+  explicit HeadlessBackend(const std::vector<console::KeyCode>& keys) {
+    for (console::KeyCode key : keys) pushKey(key);
   }
 
-  void pushKey(KeyCode key) { script_.push_back(Step{key, {}}); }
+  void pushKey(console::KeyCode key) { script_.push_back(Step{key, {}}); }
   // A step of the script that runs when the program next asks for a key, before that key is
   // taken: a test looks at the screen or changes the world in the middle of a flow.
-  void pushAction(std::function<void()> action) { script_.push_back(Step{KeyCode{}, std::move(action)}); }
+  void pushAction(std::function<void()> action) { script_.push_back(Step{console::KeyCode{}, std::move(action)}); }
   // A key the user has already typed: keyWaiting() sees it, and it is read before the script.
   // Scripted keys are typed only when the program asks for a key. Called from onPause, it is a
   // key that arrives during an animation.
-  void typeAhead(KeyCode key) { typedAhead_.push_back(key); }
+  void typeAhead(console::KeyCode key) { typedAhead_.push_back(key); }
   // Plain characters of `text`, one key each.
   void type(std::string_view text);
   std::size_t keysLeft() const { return script_.size(); }
 
   void lineModeWrite(std::string_view text) override { transcript += text; }
   void enterFullScreen() override { ++fullScreenEntries; }
-  void present(const Page& page, int, int, bool) override {
+  void present(const console::Page& page, int, int, bool) override {
     ++presents;
     lastPresented = page;
   }
-  std::optional<KeyCode> pollKey() override;
-  KeyCode waitKey(const Page& page) override;
+  std::optional<console::KeyCode> pollKey() override;
+  console::KeyCode waitKey(const console::Page& page) override;
   void pause(long counts) override {
     pausedCounts += counts;
     ++pauses;
@@ -51,7 +59,7 @@ class HeadlessBackend : public Backend {
   void takeBack() override { ++takeBacks; }
   void writeAtCursor(std::string_view text) override { belowChildOutput += text; }
   void reenterScreen() override { ++screenReentries; }
-  void leaveFullScreen(const Page& page, int cursorRow) override;
+  void leaveFullScreen(const console::Page& page, int cursorRow) override;
   void waitKeyLineMode() override { ++lineModeKeyWaits; }
 
   std::string transcript;  // everything written in line mode, including what leaveFullScreen prints
@@ -66,18 +74,18 @@ class HeadlessBackend : public Backend {
   int pauses = 0;
   std::function<void()> onPause;  // called at every animation pause, to look at a frame
   bool leftFullScreen = false;
-  Page lastPresented{};
+  console::Page lastPresented{};
 
  private:
-  std::optional<KeyCode> nextKey();
+  std::optional<console::KeyCode> nextKey();
 
   // A step is a key, or an action when `action` is set.
   struct Step {
-    KeyCode key;
+    console::KeyCode key;
     std::function<void()> action;
   };
   std::deque<Step> script_;
-  std::deque<KeyCode> typedAhead_;
+  std::deque<console::KeyCode> typedAhead_;
 };
 
-}  // namespace console
+}  // namespace support
