@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "issue/format.h"
 #include "reader/reader.h"
 
 namespace issue {
@@ -32,8 +33,6 @@ class Indexer {
  private:
   reader::ArticleEntry& latest() { return table_.entries[table_.articleCount]; }
   reader::ArticleEntry* newEntry();
-  // Every heading form begins with "=" or "-" and is at least three characters long.
-  static bool mayBeHeading(std::string_view line) { return line.size() >= 3 && (line[0] == '=' || line[0] == '-'); }
   // Runs the tests on `line`, then notes the line two after the latest start line anew.
   void examine(std::string_view line);
   void runTests(std::string_view line);
