@@ -14,6 +14,7 @@
 #include "reader/frame.h"
 #include "external/external.h"
 #include "issue/issue.h"
+#include "issue/search.h"
 #include "viewer/viewer.h"
 
 namespace driver {
@@ -66,7 +67,7 @@ Next enter(Reader& r, Next next) {
     case Next::Exit: return runExit(r);
     case Next::LoadArticle: return viewer::loadArticle(r);
     case Next::ArticleViewer: return viewer::openArticleViewer(r);
-    case Next::SearchPrompt: return issue::searchPrompt(r);
+    case Next::SearchPrompt: return issue::startSearch(r);
     case Next::Introduction: return viewer::buildIntroduction(r);
     case Next::End: break;
   }

@@ -48,18 +48,6 @@ class Indexer {
 // The file stays open on the input channel.
 void indexIssue(reader::Reader& r, int entry);
 
-// The search prompt on row 24: the term is upper-cased and the search starts at entry 3.
-reader::Next searchPrompt(reader::Reader& r);
-// The steps that open an issue entry while a search runs: the previous issue file is closed, and
-// either the search ends (no entries left; `next` is set and true returned) or the text rows
-// name the file about to be read.
-bool searchStep(reader::Reader& r, reader::Next& next);
-// After indexing during a search: the first entry from nextArticle on whose title or author holds
-// the term opens the article list; otherwise the search goes on with the next entry.
-reader::Next matchStep(reader::Reader& r);
-// The search goes on with the next issue entry, from its first article.
-reader::Next searchNextIssue(reader::Reader& r);
-
 // The way into an issue entry: the Introduction for entry 1, otherwise the issue's index and its
 // article list. A file that cannot be read is reported on row 24 and the issue list comes back;
 // while a search runs it is passed over instead.

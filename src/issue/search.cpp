@@ -10,8 +10,8 @@
  */
 #include <algorithm>
 
-#include "console/fatal.h"
-#include "issue/issue.h"
+#include "issue/search.h"
+
 #include "reader/frame.h"
 #include "reader/text.h"
 
@@ -20,6 +20,7 @@ namespace issue {
 namespace {
 
 using reader::Next;
+using reader::Outcome;
 using reader::Reader;
 
 constexpr int kFirstIssueEntry = 3;
@@ -43,7 +44,9 @@ void showSearchedFile(Reader& r) {
   c.printLine(reader::rightChars(r.catalogue.entries[r.currentIssue].path, kShownPathChars));
 }
 
-Next endOfSearch(Reader& r) {
+// No issue from the current one on held a match: back to idle and to the issue list, its bar on
+// the Introduction.
+Next endSearch(Reader& r) {
   console::Console& c = r.console;
   c.locate(5, 2);
   c.colour(7);
@@ -66,7 +69,11 @@ bool entryMatches(const reader::ArticleEntry& e, const std::string& term) {
 
 }  // namespace
 
-Next searchPrompt(Reader& r) {
+bool searching(const Reader& r) { return r.search.searchIssue > 0; }
+
+Outcome askForSearch(Reader&) { return Next::SearchPrompt; }
+
+Next startSearch(Reader& r) {
   reader::clearMatch(r.viewer.find);
   std::string term = reader::promptEntry(r.console, "Search: ");
   r.search.searchTerm = reader::upperCase(term);
@@ -76,18 +83,29 @@ Next searchPrompt(Reader& r) {
   return Next::OpenIssueEntry;
 }
 
-bool searchStep(Reader& r, Next& next) {
-  if (r.search.searchIssue <= 0) return false;
-  r.host.closeInput();
-  if (r.search.searchIssue > r.catalogue.entryCount) {
-    next = endOfSearch(r);
-    return true;
+bool canContinueSearch(const Reader& r) { return r.search.nextArticle != 0; }
+
+// Searches cover the issues from entry 3 on: on the Introduction (or the blank entry after it)
+// "A" continues from entry 3, article 1, so searchIssue and currentIssue stay equal.
+Outcome continueSearch(Reader& r) {
+  if (r.currentIssue < kFirstIssueEntry) {
+    r.currentIssue = kFirstIssueEntry;
+    r.currentArticle = 0;
   }
-  showSearchedFile(r);
-  return false;
+  r.search.searchIssue = r.currentIssue;
+  r.search.nextArticle = r.currentArticle + 1;
+  return Next::OpenIssueEntry;
 }
 
-Next matchStep(Reader& r) {
+Outcome searchStep(Reader& r) {
+  if (!searching(r)) return std::nullopt;
+  r.host.closeInput();
+  if (r.search.searchIssue > r.catalogue.entryCount) return endSearch(r);
+  showSearchedFile(r);
+  return std::nullopt;
+}
+
+Next matchSearch(Reader& r) {
   const reader::ArticleTable& table = r.articles;
   for (int i = std::max(r.search.nextArticle, 1); i <= table.articleCount; ++i) {
     if (!entryMatches(table.entries[i], r.search.searchTerm)) continue;
@@ -95,10 +113,10 @@ Next matchStep(Reader& r) {
     r.search.searchIssue = 0;
     return Next::ArticleSelect;
   }
-  return searchNextIssue(r);
+  return advanceSearch(r);
 }
 
-Next searchNextIssue(Reader& r) {
+Next advanceSearch(Reader& r) {
   ++r.search.searchIssue;
   ++r.currentIssue;
   r.search.nextArticle = 1;

@@ -75,6 +75,7 @@ struct ArticleTable {
   int articleCount = 0;
 };
 
+// Written by the search alone, through its transitions (issue/search.h).
 struct SearchState {
   std::string searchTerm;
   int searchIssue = 0;

@@ -10,6 +10,7 @@
  */
 #include "external/external.h"
 #include "external/screen_keys.h"
+#include "issue/search.h"
 #include "reader/key_rules.h"
 #include "viewer/viewer.h"
 
@@ -157,8 +158,8 @@ const KeyRule kKeyRules[] = {
     {KeyCode::character('P'), always, stay<printLines>},
     {KeyCode::character('F'), always, stay<findText>},
     {KeyCode::character('R'), matchToRepeat, stay<repeatFind>},
-    {KeyCode::character('S'), always, external::searchPrompt},
-    {KeyCode::character('A'), external::searchToContinue, external::continueSearch},
+    {KeyCode::character('S'), always, issue::askForSearch},
+    {KeyCode::character('A'), issue::canContinueSearch, issue::continueSearch},
     {KeyCode::character('G'), fileListArticle, stay<retrieveFile>},
     {KeyCode::character('E'), addressOnRow, stay<sendMail>},
     {KeyCode::character('D'), always, external::shellKey},
