@@ -21,6 +21,7 @@ inline constexpr int kMaxSearchPaths = 10;
 inline constexpr int kMaxArticles = 100;
 inline constexpr int kMaxBufferLines = 630;
 inline constexpr int kSongSlots = 5;
+// Rows 3 to 23 between the rules: one page of a list, or of an article in the viewer.
 inline constexpr int kListRows = 21;
 inline constexpr std::string_view kProgramTitle = "Pelliwax Reader v1.40";
 inline constexpr std::string_view kIntroductionPath = "Introduction";
