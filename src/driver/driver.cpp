@@ -35,12 +35,12 @@ Next startUp(Reader& r) {
   fillRatingTable(r.ratings);
   r.songs[kSongSlots].file = std::string(kSilenceSong);
   readConfiguration(r);
-  r.catalogue.entryCount = 2;
+  r.catalogue.entryCount = kFirstIssueEntry - 1;
   if (r.settings.ftpTries == 0) r.settings.ftpTries = 1;
   setUpFixedEntries(r);
   if (r.searchPaths[1].empty()) r.searchPaths[1] = ".\\";
   catalogue::discoverIssues(r);
-  if (r.catalogue.entryCount == 2) {
+  if (r.catalogue.entryCount == kFirstIssueEntry - 1) {
     r.console.printLine(kNoIssuesMessage);
     r.exitStatus = 1;
     return Next::End;

@@ -23,9 +23,6 @@ using reader::Next;
 using reader::Outcome;
 using reader::Reader;
 
-constexpr int kFirstIssueEntry = 3;
-constexpr std::size_t kShownPathChars = 12;
-
 void clearTextRows(console::Console& c) {
   const std::string blank(console::kColumns, ' ');
   for (int row = reader::kFirstListRow; row <= reader::kFirstListRow + reader::kListRows - 1; ++row) {
@@ -41,7 +38,7 @@ void showSearchedFile(Reader& r) {
   c.colour(7);
   c.print("Now searching ");
   c.colour(15);
-  c.printLine(reader::rightChars(r.catalogue.entries[r.currentIssue].path, kShownPathChars));
+  c.printLine(reader::rightChars(r.catalogue.entries[r.currentIssue].path, reader::kShownPathChars));
 }
 
 // No issue from the current one on held a match: back to idle and to the issue list, its bar on
@@ -77,8 +74,8 @@ Next startSearch(Reader& r) {
   reader::clearMatch(r.viewer.find);
   std::string term = reader::promptEntry(r.console, "Search: ");
   r.search.searchTerm = reader::upperCase(term);
-  r.search.searchIssue = kFirstIssueEntry;
-  r.currentIssue = kFirstIssueEntry;
+  r.search.searchIssue = reader::kFirstIssueEntry;
+  r.currentIssue = reader::kFirstIssueEntry;
   r.search.nextArticle = 1;
   return Next::OpenIssueEntry;
 }
@@ -88,8 +85,8 @@ bool canContinueSearch(const Reader& r) { return r.search.nextArticle != 0; }
 // Searches cover the issues from entry 3 on: on the Introduction (or the blank entry after it)
 // "A" continues from entry 3, article 1, so searchIssue and currentIssue stay equal.
 Outcome continueSearch(Reader& r) {
-  if (r.currentIssue < kFirstIssueEntry) {
-    r.currentIssue = kFirstIssueEntry;
+  if (r.currentIssue < reader::kFirstIssueEntry) {
+    r.currentIssue = reader::kFirstIssueEntry;
     r.currentArticle = 0;
   }
   r.search.searchIssue = r.currentIssue;

@@ -56,6 +56,12 @@ struct IssueEntry {
   std::string title;
 };
 
+// Entry 1 of the catalogue is the Introduction and entry 2 the blank line after it; the issues
+// found start at entry 3.
+inline constexpr int kFirstIssueEntry = 3;
+// The issue list and the search show the last 12 characters of an issue's path.
+inline constexpr std::size_t kShownPathChars = 12;
+
 struct IssueCatalogue {
   Table<IssueEntry, kMaxIssueEntries> entries;
   int entryCount = 0;
