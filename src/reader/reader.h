@@ -38,6 +38,9 @@ struct Table {
   static constexpr int capacity() { return N; }
 };
 
+// The file of a song slot whose file the configuration names but the host does not hold.
+inline constexpr std::string_view kSongNotFound = "File not found";
+
 struct SongSlot {
   std::string file;
   std::string description;
