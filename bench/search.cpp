@@ -35,6 +35,7 @@
 #include "support/headless.h"
 #include "host/posix_host.h"
 #include "issue/issue.h"
+#include "issue/search.h"
 #include "ratio_reporter.h"
 #include "reader/reader.h"
 #include "support/temp_dir.h"
@@ -130,7 +131,7 @@ void searchAll(benchmark::State& state, const std::string& directory) {
   for (auto _ : state) {
     b.backend.type(kTyped);
     b.backend.pushKey(console::KeyCode::character(console::kEnter));
-    reader::Next next = issue::searchPrompt(r);
+    reader::Next next = issue::startSearch(r);
     while (next == reader::Next::OpenIssueEntry) next = issue::openIssueEntry(r);
     if (next != reader::Next::ArticleSelect || r.currentIssue != r.catalogue.entryCount ||
         r.currentArticle != r.articles.articleCount) {

@@ -12,6 +12,7 @@
 #include "reader/key_rules.h"
 #include "external/external.h"
 #include "external/screen_keys.h"
+#include "issue/search.h"
 
 namespace articles {
 
@@ -155,8 +156,8 @@ bool laterEntries(const Reader& r) {
 
 // The key tests after the music keys, in the order the screen makes them. There is no Home or End.
 const KeyRule kKeyRules[] = {
-    {KeyCode::character('S'), always, external::searchPrompt},
-    {KeyCode::character('A'), external::searchToContinue, external::continueSearch},
+    {KeyCode::character('S'), always, issue::askForSearch},
+    {KeyCode::character('A'), issue::canContinueSearch, issue::continueSearch},
     {KeyCode::character('D'), always, external::shellKey},
     {KeyCode::extended(console::scan::kUp), notFirst, up},
     {KeyCode::extended(console::scan::kDown), notLast, down},

@@ -13,6 +13,7 @@
 #include "reader/text.h"
 #include "external/external.h"
 #include "external/screen_keys.h"
+#include "issue/search.h"
 
 namespace catalogue {
 
@@ -132,8 +133,8 @@ bool laterEntries(const Reader& r) { return lastEntryOfPage(r) < r.catalogue.ent
 
 // The key tests after the music keys, in the order the screen makes them.
 const KeyRule kKeyRules[] = {
-    {KeyCode::character('S'), always, external::searchPrompt},
-    {KeyCode::character('A'), external::searchToContinue, external::continueSearch},
+    {KeyCode::character('S'), always, issue::askForSearch},
+    {KeyCode::character('A'), issue::canContinueSearch, issue::continueSearch},
     {KeyCode::character('D'), always, external::shellKey},
     {KeyCode::extended(console::scan::kHome), always, home},
     {KeyCode::extended(console::scan::kEnd), always, end},

@@ -14,6 +14,7 @@
 #include "reader/frame.h"
 #include "external/external.h"
 #include "issue/issue.h"
+#include "issue/search.h"
 #include "viewer/viewer.h"
 
 namespace driver {
@@ -33,12 +34,12 @@ void setUpFixedEntries(Reader& r) {
 Next startUp(Reader& r) {
   r.songs[kSongSlots].file = std::string(kSilenceSong);
   readConfiguration(r);
-  r.catalogue.entryCount = 2;
+  r.catalogue.entryCount = kFirstIssueEntry - 1;
   if (r.settings.ftpTries == 0) r.settings.ftpTries = 1;
   setUpFixedEntries(r);
   if (r.searchPaths[1].empty()) r.searchPaths[1] = ".\\";
   catalogue::discoverIssues(r);
-  if (r.catalogue.entryCount == 2) {
+  if (r.catalogue.entryCount == kFirstIssueEntry - 1) {
     r.console.printLine(kNoIssuesMessage);
     r.exitStatus = 1;
     return Next::End;
@@ -65,7 +66,7 @@ Next enter(Reader& r, Next next) {
     case Next::Exit: return runExit(r);
     case Next::LoadArticle: return viewer::loadArticle(r);
     case Next::ArticleViewer: return viewer::openArticleViewer(r);
-    case Next::SearchPrompt: return issue::searchPrompt(r);
+    case Next::SearchPrompt: return issue::startSearch(r);
     case Next::Introduction: return viewer::buildIntroduction(r);
     case Next::End: break;
   }

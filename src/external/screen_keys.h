@@ -1,7 +1,6 @@
 /*
- * The key actions the three screens share, in the forms their key tables use: "S" leaves for the
- * search prompt, "A" continues the last search after the current article, "D" drops to the shell
- * and comes back to the same screen.
+ * The key action of the external room that the three screens share, in the form their key tables
+ * use: "D" drops to the shell and comes back to the same screen.
  */
 #pragma once
 
@@ -9,10 +8,6 @@
 
 namespace external {
 
-reader::Outcome searchPrompt(reader::Reader& r);
-// The condition of "A": a search that found something can go on.
-bool searchToContinue(const reader::Reader& r);
-reader::Outcome continueSearch(reader::Reader& r);
 reader::Outcome shellKey(reader::Reader& r);
 
 }  // namespace external

@@ -10,17 +10,16 @@
  * headings after the hundredth are body text of the hundredth.
  */
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "console/fatal.h"
+#include "issue/format.h"
 #include "issue/issue.h"
 
 namespace issue {
 
 namespace {
-
-constexpr std::string_view kRule = "=-----------------------------------------------------------------------------=";
-constexpr std::string_view kNoBodyMark = "=--";
-constexpr std::string_view kSectionAuthor = "-";
 
 // The first three characters of a line as one number, so that a heading prefix is one compare.
 constexpr std::uint32_t prefixCode(std::string_view line) {
@@ -28,14 +27,20 @@ constexpr std::uint32_t prefixCode(std::string_view line) {
          static_cast<std::uint32_t>(static_cast<std::uint8_t>(line[2])) << 16;
 }
 
-constexpr std::uint32_t kSectionPrefixes[] = {prefixCode("=-["), prefixCode("==[")};
-constexpr std::uint32_t kRulePrefix = prefixCode(kRule);
-constexpr std::uint32_t kMarkerPieces[] = {prefixCode("=--"), prefixCode("--="), prefixCode("-=="), prefixCode("==-"),
-                                           prefixCode("=-="), prefixCode("-=_"), prefixCode("=_-")};
+template <std::size_t N>
+constexpr std::array<std::uint32_t, N> prefixCodes(const std::string_view (&prefixes)[N]) {
+  std::array<std::uint32_t, N> codes{};
+  for (std::size_t i = 0; i < N; ++i) codes[i] = prefixCode(prefixes[i]);
+  return codes;
+}
+
+constexpr auto kSectionCodes = prefixCodes(kSectionPrefixes);
+constexpr std::uint32_t kRuleCode = prefixCode(kRule);
+constexpr auto kMarkerCodes = prefixCodes(kMarkerPieces);
 
 template <std::size_t N>
-bool isOneOf(std::uint32_t code, const std::uint32_t (&codes)[N]) {
-  return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
+bool isOneOf(std::uint32_t code, const std::array<std::uint32_t, N>& codes) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
 bool contains(std::string_view line, std::string_view text) { return line.find(text) != std::string_view::npos; }
@@ -94,25 +99,25 @@ void Indexer::examine(std::string_view line) {
 
 void Indexer::runTests(std::string_view line) {
   reader::ArticleEntry& last = latest();
-  if (lineNumber_ == last.startLine + 2 && last.author == kSectionAuthor && contains(line, kNoBodyMark))
+  if (isTwoAfter(lineNumber_, last.startLine) && last.author == kSectionAuthor && contains(line, kNoBodyMark))
     last.startLine = 0;
-  if (line.size() < 3 || (line[0] != '=' && line[0] != '-')) return;
+  if (!mayBeHeading(line)) return;
   std::uint32_t prefix = prefixCode(line);
 
-  if (isOneOf(prefix, kSectionPrefixes)) {
+  if (isOneOf(prefix, kSectionCodes)) {
     if (reader::ArticleEntry* e = newEntry()) setEntry(*e, enclosed(line, 3, ']'), kSectionAuthor, lineNumber_, 0);
     return;
   }
   // A rule two lines after the latest start line (the closing rule of a box) opens no box; the
   // start line is read after the test above, which may have just set it to 0.
-  if (prefix == kRulePrefix && line.substr(0, kRule.size()) == kRule && lineNumber_ != last.startLine + 2) {
+  if (prefix == kRuleCode && startsWithRule(line) && !isTwoAfter(lineNumber_, last.startLine)) {
     if (reader::ArticleEntry* e = newEntry()) {
       setEntry(*e, {}, {}, lineNumber_ + 3, 0);
       boxLinesLeft_ = 3;
       return;
     }
   }
-  if (isOneOf(prefix, kMarkerPieces) && (contains(line, "[") || contains(line, "("))) {
+  if (isOneOf(prefix, kMarkerCodes) && (contains(line, "[") || contains(line, "("))) {
     reader::ArticleEntry* e = newEntry();
     if (!e) return;
     std::size_t open = line.find('[');

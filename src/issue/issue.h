@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "issue/format.h"
 #include "reader/reader.h"
 
 namespace issue {
@@ -32,8 +33,6 @@ class Indexer {
  private:
   reader::ArticleEntry& latest() { return table_.entries[table_.articleCount]; }
   reader::ArticleEntry* newEntry();
-  // Every heading form begins with "=" or "-" and is at least three characters long.
-  static bool mayBeHeading(std::string_view line) { return line.size() >= 3 && (line[0] == '=' || line[0] == '-'); }
   // Runs the tests on `line`, then notes the line two after the latest start line anew.
   void examine(std::string_view line);
   void runTests(std::string_view line);
@@ -48,18 +47,6 @@ class Indexer {
 // Reads the issue file of `entry` into the article table, showing " Initializing..." on row 25.
 // The file stays open on the input channel.
 void indexIssue(reader::Reader& r, int entry);
-
-// The search prompt on row 24: the term is upper-cased and the search starts at entry 3.
-reader::Next searchPrompt(reader::Reader& r);
-// The steps that open an issue entry while a search runs: the previous issue file is closed, and
-// either the search ends (no entries left; `next` is set and true returned) or the text rows
-// name the file about to be read.
-bool searchStep(reader::Reader& r, reader::Next& next);
-// After indexing during a search: the first entry from nextArticle on whose title or author holds
-// the term opens the article list; otherwise the search goes on with the next entry.
-reader::Next matchStep(reader::Reader& r);
-// The search goes on with the next issue entry, from its first article.
-reader::Next searchNextIssue(reader::Reader& r);
 
 // The way into an issue entry: the Introduction for entry 1, otherwise the issue's index and its
 // article list. A file that cannot be read is reported on row 24 and the issue list comes back;

@@ -9,14 +9,14 @@
  * search goes on with the next issue: one vanished file must not stop every later search.
  */
 #include "console/fatal.h"
-#include "reader/frame.h"
 #include "issue/issue.h"
+#include "issue/search.h"
+#include "reader/frame.h"
 
 namespace issue {
 
 reader::Next openIssueEntry(reader::Reader& r) {
-  reader::Next next = reader::Next::End;
-  if (searchStep(r, next)) return next;
+  if (reader::Outcome ended = searchStep(r)) return *ended;
   if (r.currentIssue == 1) {
     r.currentArticle = 0;
     return reader::Next::Introduction;
@@ -25,11 +25,11 @@ reader::Next openIssueEntry(reader::Reader& r) {
     indexIssue(r, r.currentIssue);
   } catch (const console::FatalError& e) {
     r.host.closeInput();
-    if (r.search.searchIssue > 0) return searchNextIssue(r);
+    if (searching(r)) return advanceSearch(r);
     reader::showPromptRowError(r.console, e.number(), r.catalogue.entries[r.currentIssue].path);
     return reader::Next::IssueSelect;
   }
-  return r.search.searchIssue > 0 ? matchStep(r) : reader::Next::ArticleSelect;
+  return searching(r) ? matchSearch(r) : reader::Next::ArticleSelect;
 }
 
 }  // namespace issue

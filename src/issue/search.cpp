@@ -10,8 +10,8 @@
  */
 #include <algorithm>
 
-#include "console/fatal.h"
-#include "issue/issue.h"
+#include "issue/search.h"
+
 #include "reader/frame.h"
 #include "reader/text.h"
 
@@ -20,10 +20,8 @@ namespace issue {
 namespace {
 
 using reader::Next;
+using reader::Outcome;
 using reader::Reader;
-
-constexpr int kFirstIssueEntry = 3;
-constexpr std::size_t kShownPathChars = 12;
 
 void clearTextRows(console::Console& c) {
   const std::string blank(console::kColumns, ' ');
@@ -40,10 +38,12 @@ void showSearchedFile(Reader& r) {
   c.colour(7);
   c.print("Now searching ");
   c.colour(15);
-  c.printLine(reader::rightChars(r.catalogue.entries[r.currentIssue].path, kShownPathChars));
+  c.printLine(reader::rightChars(r.catalogue.entries[r.currentIssue].path, reader::kShownPathChars));
 }
 
-Next endOfSearch(Reader& r) {
+// No issue from the current one on held a match: back to idle and to the issue list, its bar on
+// the Introduction.
+Next endSearch(Reader& r) {
   console::Console& c = r.console;
   c.locate(5, 2);
   c.colour(7);
@@ -66,28 +66,43 @@ bool entryMatches(const reader::ArticleEntry& e, const std::string& term) {
 
 }  // namespace
 
-Next searchPrompt(Reader& r) {
+bool searching(const Reader& r) { return r.search.searchIssue > 0; }
+
+Outcome askForSearch(Reader&) { return Next::SearchPrompt; }
+
+Next startSearch(Reader& r) {
   reader::clearMatch(r.viewer.find);
   std::string term = reader::promptEntry(r.console, "Search: ");
   r.search.searchTerm = reader::upperCase(term);
-  r.search.searchIssue = kFirstIssueEntry;
-  r.currentIssue = kFirstIssueEntry;
+  r.search.searchIssue = reader::kFirstIssueEntry;
+  r.currentIssue = reader::kFirstIssueEntry;
   r.search.nextArticle = 1;
   return Next::OpenIssueEntry;
 }
 
-bool searchStep(Reader& r, Next& next) {
-  if (r.search.searchIssue <= 0) return false;
-  r.host.closeInput();
-  if (r.search.searchIssue > r.catalogue.entryCount) {
-    next = endOfSearch(r);
-    return true;
+bool canContinueSearch(const Reader& r) { return r.search.nextArticle != 0; }
+
+// Searches cover the issues from entry 3 on: on the Introduction (or the blank entry after it)
+// "A" continues from entry 3, article 1, so searchIssue and currentIssue stay equal.
+Outcome continueSearch(Reader& r) {
+  if (r.currentIssue < reader::kFirstIssueEntry) {
+    r.currentIssue = reader::kFirstIssueEntry;
+    r.currentArticle = 0;
   }
-  showSearchedFile(r);
-  return false;
+  r.search.searchIssue = r.currentIssue;
+  r.search.nextArticle = r.currentArticle + 1;
+  return Next::OpenIssueEntry;
 }
 
-Next matchStep(Reader& r) {
+Outcome searchStep(Reader& r) {
+  if (!searching(r)) return std::nullopt;
+  r.host.closeInput();
+  if (r.search.searchIssue > r.catalogue.entryCount) return endSearch(r);
+  showSearchedFile(r);
+  return std::nullopt;
+}
+
+Next matchSearch(Reader& r) {
   const reader::ArticleTable& table = r.articles;
   for (int i = std::max(r.search.nextArticle, 1); i <= table.articleCount; ++i) {
     if (!entryMatches(table.entries[i], r.search.searchTerm)) continue;
@@ -95,10 +110,10 @@ Next matchStep(Reader& r) {
     r.search.searchIssue = 0;
     return Next::ArticleSelect;
   }
-  return searchNextIssue(r);
+  return advanceSearch(r);
 }
 
-Next searchNextIssue(Reader& r) {
+Next advanceSearch(Reader& r) {
   ++r.search.searchIssue;
   ++r.currentIssue;
   r.search.nextArticle = 1;

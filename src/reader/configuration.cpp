@@ -14,7 +14,6 @@ namespace reader {
 namespace {
 
 constexpr std::string_view kConfigurationFile = "PXREAD.CFG";
-constexpr std::string_view kSongNotFound = "File not found";
 
 bool startsWithKey(std::string_view line, std::string_view key) {
   return line.size() >= key.size() && upperCase(line.substr(0, key.size())) == key;

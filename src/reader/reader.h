@@ -21,6 +21,7 @@ inline constexpr int kMaxSearchPaths = 10;
 inline constexpr int kMaxArticles = 100;
 inline constexpr int kMaxBufferLines = 630;
 inline constexpr int kSongSlots = 5;
+// Rows 3 to 23 between the rules: one page of a list, or of an article in the viewer.
 inline constexpr int kListRows = 21;
 inline constexpr std::string_view kProgramTitle = "Pelliwax Reader v1.40";
 inline constexpr std::string_view kIntroductionPath = "Introduction";
@@ -36,6 +37,9 @@ struct Table {
   const T& operator[](int n) const { return items[static_cast<std::size_t>(n)]; }
   static constexpr int capacity() { return N; }
 };
+
+// The file of a song slot whose file the configuration names but the host does not hold.
+inline constexpr std::string_view kSongNotFound = "File not found";
 
 struct SongSlot {
   std::string file;
@@ -54,6 +58,12 @@ struct IssueEntry {
   std::string path;
   std::string title;
 };
+
+// Entry 1 of the catalogue is the Introduction and entry 2 the blank line after it; the issues
+// found start at entry 3.
+inline constexpr int kFirstIssueEntry = 3;
+// The issue list and the search show the last 12 characters of an issue's path.
+inline constexpr std::size_t kShownPathChars = 12;
 
 struct IssueCatalogue {
   Table<IssueEntry, kMaxIssueEntries> entries;
@@ -75,6 +85,7 @@ struct ArticleTable {
   int articleCount = 0;
 };
 
+// Written by the search alone, through its transitions (issue/search.h).
 struct SearchState {
   std::string searchTerm;
   int searchIssue = 0;

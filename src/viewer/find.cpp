@@ -36,7 +36,7 @@ void placeMatch(Reader& r, int n, int column) {
   int count = r.buffer.lineCount;
   if (n < kMatchRow)
     r.viewer.topLine = 1;
-  else if (n > count - (kTextRows - kMatchRow))
+  else if (n > count - (reader::kListRows - kMatchRow))
     // The last page of the article; an article without lines of its own keeps line 1 on row 3,
     // as the moving keys do, and a match in its blank tail does not take the view to line 0.
     r.viewer.topLine = std::max(1, count - kTailLines);

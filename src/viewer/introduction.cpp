@@ -14,7 +14,6 @@ namespace {
 using reader::Next;
 using reader::Reader;
 
-constexpr std::string_view kSongNotFound = "File not found";
 constexpr int kFirstSongLine = 51;
 constexpr int kFileColumn = 8;
 constexpr int kDescriptionColumn = 7;
@@ -27,10 +26,10 @@ void overwrite(std::string& line, int column, std::string_view text) {
 
 void writeSong(std::string& descriptionLine, std::string& fileLine, const reader::SongSlot& song) {
   overwrite(fileLine, kFileColumn, "(~" + song.file + "~)");
-  if (song.file == kSongNotFound) {
+  if (song.file == reader::kSongNotFound) {
     // "File not found" stands at columns 10 to 23: the two "~" around it become backquotes.
     overwrite(fileLine, kFileColumn + 1, "`");
-    overwrite(fileLine, kFileColumn + 2 + static_cast<int>(kSongNotFound.size()), "`");
+    overwrite(fileLine, kFileColumn + 2 + static_cast<int>(reader::kSongNotFound.size()), "`");
   }
   overwrite(descriptionLine, kDescriptionColumn, song.description);
 }

@@ -10,6 +10,7 @@
  */
 #include "external/external.h"
 #include "external/screen_keys.h"
+#include "issue/search.h"
 #include "reader/key_rules.h"
 #include "viewer/viewer.h"
 
@@ -20,11 +21,11 @@ namespace {
 using console::KeyCode;
 using reader::always;
 using reader::KeyRule;
+using reader::kListRows;
 using reader::Next;
 using reader::Outcome;
 using reader::Reader;
 
-constexpr int kPage = 21;
 constexpr long kScrollOutCounts = 2000;
 
 int articleLength(const Reader& r) { return r.buffer.lineCount - kTailLines; }
@@ -65,7 +66,7 @@ Outcome down(Reader& r) {
   if (m.extending && m.last < length) {
     ++m.last;
     // The end of the range stays on row 22 while there are article lines below it.
-    if (m.last == top + kPage - 1 && m.last < length) ++top;
+    if (m.last == top + kListRows - 1 && m.last < length) ++top;
     return std::nullopt;
   }
   if (top < length) ++top;
@@ -74,21 +75,21 @@ Outcome down(Reader& r) {
 
 Outcome pageUp(Reader& r) {
   int& top = r.viewer.topLine;
-  top = top > kPage ? top - kPage : 1;
+  top = top > kListRows ? top - kListRows : 1;
   reader::MarkRange& m = range(r);
-  if (m.extending && m.last > kPage) m.last -= kPage;
+  if (m.extending && m.last > kListRows) m.last -= kListRows;
   return std::nullopt;
 }
 
 Outcome pageDown(Reader& r) {
   int& top = r.viewer.topLine;
   int length = articleLength(r);
-  if (top < length - kPage)
-    top += kPage;
+  if (top < length - kListRows)
+    top += kListRows;
   else if (length > 0)
     top = length;
   reader::MarkRange& m = range(r);
-  if (m.extending && m.last < length - kPage + 1) m.last += kPage;
+  if (m.extending && m.last < length - kListRows + 1) m.last += kListRows;
   return std::nullopt;
 }
 
@@ -115,10 +116,10 @@ void scrollOut(Reader& r) {
   console::Console& c = r.console;
   c.colour(3);
   const std::string blank(kLineWidth, ' ');
-  for (int step = 1; step <= kPage; ++step) {
+  for (int step = 1; step <= kListRows; ++step) {
     c.locate(step + 1, 1);
     c.print(blank);
-    for (int j = 1; j <= kPage + 1 - step; ++j) {
+    for (int j = 1; j <= kListRows + 1 - step; ++j) {
       c.pause(kScrollOutCounts);
       int n = r.viewer.topLine + j - 1;
       if (n > r.buffer.lineCount) continue;
@@ -157,8 +158,8 @@ const KeyRule kKeyRules[] = {
     {KeyCode::character('P'), always, stay<printLines>},
     {KeyCode::character('F'), always, stay<findText>},
     {KeyCode::character('R'), matchToRepeat, stay<repeatFind>},
-    {KeyCode::character('S'), always, external::searchPrompt},
-    {KeyCode::character('A'), external::searchToContinue, external::continueSearch},
+    {KeyCode::character('S'), always, issue::askForSearch},
+    {KeyCode::character('A'), issue::canContinueSearch, issue::continueSearch},
     {KeyCode::character('G'), fileListArticle, stay<retrieveFile>},
     {KeyCode::character('E'), addressOnRow, stay<sendMail>},
     {KeyCode::character('D'), always, external::shellKey},

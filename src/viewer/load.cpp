@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "console/fatal.h"
+#include "issue/format.h"
 #include "reader/frame.h"
 #include "viewer/viewer.h"
 
@@ -22,17 +23,10 @@ namespace {
 using reader::Next;
 using reader::Reader;
 
-constexpr std::string_view kRule = "=-----------------------------------------------------------------------------=";
 constexpr std::size_t kTabBlanks = 8;
 
 int startLineOf(const reader::ArticleTable& table, int entry) {
   return entry <= reader::ArticleTable::kLastEntry ? table.entries[entry].startLine : 0;
-}
-
-// At two lines after the heading a rule line is the closing rule of the article's own box.
-bool endsBody(std::string_view line, int lineNumber, int headingLine) {
-  if (line.starts_with("==")) return true;
-  return lineNumber != headingLine + 2 && line.substr(0, kRule.size()) == kRule;
 }
 
 void readBody(Reader& r) {
@@ -45,7 +39,7 @@ void readBody(Reader& r) {
     if (!r.host.readLine(line)) return;
   reader::LineBuffer& buffer = r.buffer;
   for (int n = heading + 1; n <= last && buffer.lineCount < kMaxArticleLines; ++n) {
-    if (!r.host.readLine(line) || endsBody(line, n, heading)) return;
+    if (!r.host.readLine(line) || issue::endsBody(line, n, heading)) return;
     ++buffer.lineCount;
     storeArticleLine(buffer.lines[buffer.lineCount], line);
   }

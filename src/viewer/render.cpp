@@ -101,10 +101,10 @@ void addBlankTail(reader::LineBuffer& buffer) {
 void scrollIn(Reader& r) {
   console::Console& c = r.console;
   c.colour(kTextColour);
-  for (int step = 1; step <= kTextRows; ++step)
+  for (int step = 1; step <= reader::kListRows; ++step)
     for (int j = 1; j <= step; ++j) {
       c.pause(kScrollInCounts);
-      c.locate(kFirstTextRow + kTextRows - step + j - 1, 1);
+      c.locate(reader::kFirstListRow + reader::kListRows - step + j - 1, 1);
       c.print(storedLine(r, j));
     }
 }
@@ -113,8 +113,8 @@ void scrollIn(Reader& r) {
 
 void redrawArticleViewer(Reader& r) {
   const LineView view = lineViewOf(r);
-  for (int row = kFirstTextRow; row < kFirstTextRow + kTextRows; ++row) {
-    int n = r.viewer.topLine + row - kFirstTextRow;
+  for (int row = reader::kFirstListRow; row < reader::kFirstListRow + reader::kListRows; ++row) {
+    int n = r.viewer.topLine + row - reader::kFirstListRow;
     if (n > r.buffer.lineCount) continue;
     drawCells(r.console, row, renderArticleLine(r.buffer.lines[n], n, view));
   }

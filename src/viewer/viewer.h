@@ -20,8 +20,6 @@ inline constexpr std::size_t kLineWidth = 80;
 inline constexpr int kTailLines = 20;
 // An article body keeps at most this many lines, so the blank tail always fits the buffer.
 inline constexpr int kMaxArticleLines = reader::kMaxBufferLines - kTailLines;
-inline constexpr int kTextRows = 21;
-inline constexpr int kFirstTextRow = 3;
 
 // Stores an issue-file line as a buffer line: cut after 80 characters, padded with blanks to 80,
 // and each tab replaced by 8 blanks (the characters pushed past column 80 are lost).
