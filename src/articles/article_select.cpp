@@ -109,22 +109,6 @@ int skipDownwards(const Reader& r, int e) {
   return e < r.articles.articleCount ? e + 1 : r.articles.articleCount - 1;
 }
 
-// Only a page change makes the bar's entry current.
-constexpr reader::ListScreen kArticleList{
-    .self = Next::ArticleSelect,
-    .current = &Reader::currentArticle,
-    .page = &Reader::articlePage,
-    .movesMakeCurrent = false,
-    .entryCount = entryCount,
-    .enter = enter,
-    .drawFrame = drawFrame,
-    .drawRow = drawRow,
-    .bar = bar,
-    .skipUpwards = skipUpwards,
-    .skipDownwards = skipDownwards,
-    .firstKeys = external::handleMusicKey,
-};
-
 Outcome open(Reader& r) {
   if (!hasBody(r, r.cursor)) return std::nullopt;
   r.currentArticle = r.cursor;
@@ -136,23 +120,32 @@ Outcome leave(Reader& r) {
   return Next::IssueSelect;
 }
 
-namespace list = reader::list;
+// Only a page change makes the bar's entry current; there is no Home or End.
+constexpr reader::ListScreen kArticleList{.self = Next::ArticleSelect,
+                                          .current = &Reader::currentArticle,
+                                          .page = &Reader::articlePage,
+                                          .movesMakeCurrent = false,
+                                          .entryCount = entryCount,
+                                          .enter = enter,
+                                          .drawFrame = drawFrame,
+                                          .drawRow = drawRow,
+                                          .bar = bar,
+                                          .skipUpwards = skipUpwards,
+                                          .skipDownwards = skipDownwards,
+                                          .open = open,
+                                          .leave = leave,
+                                          .firstKeys = external::handleMusicKey};
 
-// The key tests after the music keys, in the order the screen makes them. There is no Home or End.
-const KeyRule kKeyRules[] = {
+// The key tests after the music keys and before the list keys (the arrows and pages, Enter, Esc),
+// in the order the screen makes them.
+const KeyRule kScreenKeys[] = {
     {KeyCode::character('S'), always, external::searchPrompt},
     {KeyCode::character('A'), external::searchToContinue, external::continueSearch},
     {KeyCode::character('D'), always, external::shellKey},
-    {KeyCode::extended(console::scan::kUp), list::notFirst, list::up<kArticleList>},
-    {KeyCode::extended(console::scan::kDown), list::notLast<kArticleList>, list::down<kArticleList>},
-    {KeyCode::extended(console::scan::kPgUp), list::notFirstPage<kArticleList>, list::pageUp<kArticleList>},
-    {KeyCode::extended(console::scan::kPgDn), list::laterEntries<kArticleList>, list::pageDown<kArticleList>},
-    {KeyCode::character(console::kEnter), always, open},
-    {KeyCode::character(console::kEsc), always, leave},
 };
 
 }  // namespace
 
-Next drawArticleSelectScreen(Reader& r) { return reader::runListScreen(r, kArticleList, kKeyRules); }
+Next drawArticleSelectScreen(Reader& r) { return reader::runListScreen<kArticleList>(r, kScreenKeys); }
 
 }  // namespace articles

@@ -75,22 +75,6 @@ int entryCount(const Reader& r) { return r.catalogue.entryCount; }
 int skipUpwards(const Reader&, int entry) { return entry == 2 ? 1 : entry; }
 int skipDownwards(const Reader&, int entry) { return entry == 2 ? 3 : entry; }
 
-// Every bar move but Home and End makes the bar's entry current.
-constexpr reader::ListScreen kIssueList{
-    .self = Next::IssueSelect,
-    .current = &Reader::currentIssue,
-    .page = &Reader::issuePage,
-    .movesMakeCurrent = true,
-    .entryCount = entryCount,
-    .enter = enter,
-    .drawFrame = drawFrame,
-    .drawRow = drawRow,
-    .bar = bar,
-    .skipUpwards = skipUpwards,
-    .skipDownwards = skipDownwards,
-    .firstKeys = external::handleMusicKey,
-};
-
 Outcome open(Reader& r) {
   r.currentIssue = r.cursor;
   return Next::OpenIssueEntry;
@@ -101,25 +85,33 @@ Outcome leave(Reader& r) {
   return Next::Exit;
 }
 
-namespace list = reader::list;
+// Every bar move but Home and End makes the bar's entry current.
+constexpr reader::ListScreen kIssueList{.self = Next::IssueSelect,
+                                        .current = &Reader::currentIssue,
+                                        .page = &Reader::issuePage,
+                                        .movesMakeCurrent = true,
+                                        .entryCount = entryCount,
+                                        .enter = enter,
+                                        .drawFrame = drawFrame,
+                                        .drawRow = drawRow,
+                                        .bar = bar,
+                                        .skipUpwards = skipUpwards,
+                                        .skipDownwards = skipDownwards,
+                                        .open = open,
+                                        .leave = leave,
+                                        .firstKeys = external::handleMusicKey,
+                                        .homeAndEnd = true};
 
-// The key tests after the music keys, in the order the screen makes them.
-const KeyRule kKeyRules[] = {
+// The key tests after the music keys and before the list keys (Home, End, the arrows and pages,
+// Enter, Esc), in the order the screen makes them.
+const KeyRule kScreenKeys[] = {
     {KeyCode::character('S'), always, external::searchPrompt},
     {KeyCode::character('A'), external::searchToContinue, external::continueSearch},
     {KeyCode::character('D'), always, external::shellKey},
-    {KeyCode::extended(console::scan::kHome), always, list::home<kIssueList>},
-    {KeyCode::extended(console::scan::kEnd), always, list::end<kIssueList>},
-    {KeyCode::extended(console::scan::kUp), list::notFirst, list::up<kIssueList>},
-    {KeyCode::extended(console::scan::kDown), list::notLast<kIssueList>, list::down<kIssueList>},
-    {KeyCode::extended(console::scan::kPgUp), list::notFirstPage<kIssueList>, list::pageUp<kIssueList>},
-    {KeyCode::extended(console::scan::kPgDn), list::laterEntries<kIssueList>, list::pageDown<kIssueList>},
-    {KeyCode::character(console::kEnter), always, open},
-    {KeyCode::character(console::kEsc), always, leave},
 };
 
 }  // namespace
 
-Next drawIssueSelectScreen(Reader& r) { return reader::runListScreen(r, kIssueList, kKeyRules); }
+Next drawIssueSelectScreen(Reader& r) { return reader::runListScreen<kIssueList>(r, kScreenKeys); }
 
 }  // namespace catalogue

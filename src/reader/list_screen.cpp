@@ -3,6 +3,8 @@
  */
 #include "reader/list_screen.h"
 
+#include <algorithm>
+
 namespace reader {
 
 int lastPage(int entryCount) { return (entryCount - 1) / kListRows; }
@@ -32,7 +34,16 @@ void drawListBar(const Reader& r, const ListScreen& l, int background) {
   c.print(bar.text);
 }
 
-Next runListScreen(Reader& r, const ListScreen& l, std::span<const KeyRule> keys) {
+namespace {
+
+bool matchesAny(std::span<const KeyRule> rules, console::KeyCode key) {
+  return std::any_of(rules.begin(), rules.end(), [key](const KeyRule& rule) { return sameKey(rule.key, key); });
+}
+
+}  // namespace
+
+Next runListScreen(Reader& r, const ListScreen& l, std::span<const KeyRule> screenKeys,
+                   std::span<const KeyRule> listKeys) {
   constexpr int kBarBackground = 1;
   enterListScreen(r, l);
   drawListScreen(r, l);
@@ -41,7 +52,7 @@ Next runListScreen(Reader& r, const ListScreen& l, std::span<const KeyRule> keys
     console::KeyCode key = r.console.waitKey();
     drawListBar(r, l, 0);
     if (l.firstKeys(r, key)) continue;
-    if (Outcome next = applyKeyRules(r, key, keys)) return *next;
+    if (Outcome next = applyKeyRules(r, key, matchesAny(screenKeys, key) ? screenKeys : listKeys)) return *next;
   }
 }
 
