@@ -1,15 +1,16 @@
 /*
- * The issue select screen, the program's home. It draws the catalogue page that holds
- * `currentIssue` and runs the bar's key loop. Keys are tested in a fixed order, the music keys
- * first; a rule either keeps the screen (the bar is drawn again wherever the cursor now is) or
- * names the move that leaves it. Page changes leave to this same screen, which then draws itself
- * afresh from `currentIssue`.
+ * The issue select screen, the program's home: a list screen over the catalogue. Entering it puts
+ * the bar on `currentIssue` (the Introduction while that is 0); every full drawing shows the page
+ * that holds it. Keys are tested in a fixed order, the music keys first; a rule either keeps the
+ * screen (the bar is drawn again wherever the cursor now is) or names the move that leaves it.
+ * Page changes leave to this same screen, which is then entered afresh from `currentIssue`.
  */
 #include <optional>
 
 #include "catalogue/catalogue.h"
 #include "reader/frame.h"
 #include "reader/key_rules.h"
+#include "reader/list_screen.h"
 #include "reader/text.h"
 #include "external/external.h"
 #include "external/screen_keys.h"
@@ -30,21 +31,26 @@ constexpr std::string_view kCredit = " by Kavrel[Zibbet] (Ostimar) ";
 constexpr int kPathColumn = 10;
 constexpr int kTitleColumn = 30;
 constexpr int kBarColumn = 9;
-constexpr std::size_t kShownPathChars = 12;
 
 std::string_view shownPath(const Reader& r, int entry) {
-  return reader::rightChars(r.catalogue.entries[entry].path, kShownPathChars);
+  return reader::rightChars(r.catalogue.entries[entry].path, reader::kShownPathChars);
 }
 
-int lastPage(const Reader& r) { return (r.catalogue.entryCount - 1) / reader::kListRows; }
+void drawFrame(const Reader& r) {
+  console::Console& c = r.console;
+  c.hideCursor();
+  reader::drawTitleRule(c, reader::kProgramTitle);
+  c.colour(1);
+  reader::drawBottomRule(c);
+  c.locate(console::kRows, 25);
+  c.colour(1);
+  c.print(kCredit);
+}
 
-int lastEntryOfPage(const Reader& r) { return reader::firstEntryOfPage(r.issuePage) + reader::kListRows - 1; }
-
-void drawListRow(Reader& r, int listIndex) {
-  int entry = reader::firstEntryOfPage(r.issuePage) + listIndex - 1;
+void drawRow(const Reader& r, int entry, int row) {
   if (entry > r.catalogue.entryCount || r.catalogue.entries[entry].path.empty()) return;
   console::Console& c = r.console;
-  c.locate(listIndex + reader::kFirstListRow - 1, kPathColumn);
+  c.locate(row, kPathColumn);
   c.colour(7);
   c.print(shownPath(r, entry));
   c.tab(kTitleColumn);
@@ -54,67 +60,22 @@ void drawListRow(Reader& r, int listIndex) {
   c.print(title.substr(0, static_cast<std::size_t>(console::kColumns - c.column() + 1)));
 }
 
-void drawScreen(Reader& r) {
-  console::Console& c = r.console;
-  c.clear();
-  c.hideCursor();
-  reader::drawTitleRule(c, reader::kProgramTitle);
-  c.colour(1);
-  reader::drawBottomRule(c);
-  c.locate(console::kRows, 25);
-  c.colour(1);
-  c.print(kCredit);
+reader::BarText bar(const Reader& r, int entry) {
+  return {kBarColumn, 7, " " + std::string(shownPath(r, entry)) + " "};
+}
+
+void enter(Reader& r) {
   r.cursor = r.currentIssue == 0 ? 1 : r.currentIssue;
-  r.issuePage = reader::pageOfEntry(r.cursor);
-  reader::drawPageArrows(c, r.issuePage > 0, lastPage(r) > r.issuePage);
   r.currentArticle = 0;
-  for (int i = 1; i <= reader::kListRows; ++i) drawListRow(r, i);
 }
 
-void drawBar(Reader& r, int background) {
-  console::Console& c = r.console;
-  c.locate(reader::listRow(r.cursor, r.issuePage), kBarColumn);
-  c.colour(7, background);
-  c.print(" " + std::string(shownPath(r, r.cursor)) + " ");
-}
+int entryCount(const Reader& r) { return r.catalogue.entryCount; }
 
-Outcome home(Reader& r) {
-  r.cursor = reader::firstEntryOfPage(r.issuePage);
-  return std::nullopt;
-}
-
-Outcome end(Reader& r) {
-  r.cursor = std::min(lastEntryOfPage(r), r.catalogue.entryCount);
-  return std::nullopt;
-}
-
-// Up and Down pass over the blank entry 2 in both directions.
-Outcome up(Reader& r) {
-  r.cursor = r.cursor == 3 ? 1 : r.cursor - 1;
-  r.currentIssue = r.cursor;
-  if (r.cursor < reader::firstEntryOfPage(r.issuePage)) return Next::IssueSelect;
-  return std::nullopt;
-}
-
-Outcome down(Reader& r) {
-  r.cursor = r.cursor == 1 ? 3 : r.cursor + 1;
-  r.currentIssue = r.cursor;
-  if (r.cursor > lastEntryOfPage(r)) return Next::IssueSelect;
-  return std::nullopt;
-}
-
-Outcome pageUp(Reader& r) {
-  r.cursor -= reader::kListRows;
-  if (r.cursor < 3) r.cursor = 1;
-  r.currentIssue = r.cursor;
-  return Next::IssueSelect;
-}
-
-Outcome pageDown(Reader& r) {
-  r.cursor = std::min(r.cursor + reader::kListRows, r.catalogue.entryCount);
-  r.currentIssue = r.cursor;
-  return Next::IssueSelect;
-}
+// The bar passes over entry 2, the blank between the Introduction and the first issue, in both
+// directions.
+constexpr int kSeparatorEntry = reader::kFirstIssueEntry - 1;
+int skipUpwards(const Reader&, int entry) { return entry == kSeparatorEntry ? 1 : entry; }
+int skipDownwards(const Reader&, int entry) { return entry == kSeparatorEntry ? reader::kFirstIssueEntry : entry; }
 
 Outcome open(Reader& r) {
   r.currentIssue = r.cursor;
@@ -126,41 +87,33 @@ Outcome leave(Reader& r) {
   return Next::Exit;
 }
 
-bool notFirst(const Reader& r) { return r.cursor > 1; }
-bool notLast(const Reader& r) { return r.cursor < r.catalogue.entryCount; }
-bool notFirstPage(const Reader& r) { return r.issuePage > 0; }
-bool laterEntries(const Reader& r) { return lastEntryOfPage(r) < r.catalogue.entryCount; }
+// Every bar move but Home and End makes the bar's entry current.
+constexpr reader::ListScreen kIssueList{.self = Next::IssueSelect,
+                                        .current = &Reader::currentIssue,
+                                        .page = &Reader::issuePage,
+                                        .movesMakeCurrent = true,
+                                        .entryCount = entryCount,
+                                        .enter = enter,
+                                        .drawFrame = drawFrame,
+                                        .drawRow = drawRow,
+                                        .bar = bar,
+                                        .skipUpwards = skipUpwards,
+                                        .skipDownwards = skipDownwards,
+                                        .open = open,
+                                        .leave = leave,
+                                        .firstKeys = external::handleMusicKey,
+                                        .homeAndEnd = true};
 
-// The key tests after the music keys, in the order the screen makes them.
-const KeyRule kKeyRules[] = {
+// The key tests after the music keys and before the list keys (Home, End, the arrows and pages,
+// Enter, Esc), in the order the screen makes them.
+const KeyRule kScreenKeys[] = {
     {KeyCode::character('S'), always, issue::askForSearch},
     {KeyCode::character('A'), issue::canContinueSearch, issue::continueSearch},
     {KeyCode::character('D'), always, external::shellKey},
-    {KeyCode::extended(console::scan::kHome), always, home},
-    {KeyCode::extended(console::scan::kEnd), always, end},
-    {KeyCode::extended(console::scan::kUp), notFirst, up},
-    {KeyCode::extended(console::scan::kDown), notLast, down},
-    {KeyCode::extended(console::scan::kPgUp), notFirstPage, pageUp},
-    {KeyCode::extended(console::scan::kPgDn), laterEntries, pageDown},
-    {KeyCode::character(console::kEnter), always, open},
-    {KeyCode::character(console::kEsc), always, leave},
 };
-
-Outcome handleKey(Reader& r, KeyCode key) {
-  if (external::handleMusicKey(r, key)) return std::nullopt;
-  return reader::applyKeyRules(r, key, kKeyRules);
-}
 
 }  // namespace
 
-Next drawIssueSelectScreen(Reader& r) {
-  drawScreen(r);
-  for (;;) {
-    drawBar(r, 1);
-    KeyCode key = r.console.waitKey();
-    drawBar(r, 0);
-    if (Outcome next = handleKey(r, key)) return *next;
-  }
-}
+Next drawIssueSelectScreen(Reader& r) { return reader::runListScreen<kIssueList>(r, kScreenKeys); }
 
 }  // namespace catalogue
