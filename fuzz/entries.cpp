@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "console/fatal.h"
+#include "host/host_error.h"
 #include "support/headless.h"
 #include "driver/driver.h"
 #include "host/posix_host.h"
@@ -466,13 +466,13 @@ void configuration(Input input) {
   try {
     reader::readConfiguration(fromFile);
     if (w.host.inputOpen()) broken("configuration: PXREAD.CFG stays open after it was read");
-  } catch (const console::FatalError& e) {
+  } catch (const host::HostError& e) {
     fileError = e.number();
   }
   w.host.closeInput();
   try {
     for (std::string_view line : hostLines(bytes)) reader::applyConfigurationLine(byLine, line);
-  } catch (const console::FatalError& e) {
+  } catch (const host::HostError& e) {
     lineError = e.number();
   }
   if (fileError != lineError) broken("configuration: reading the file and applying its lines fail differently");

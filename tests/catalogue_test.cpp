@@ -5,7 +5,7 @@
 
 #include "catalogue/catalogue.h"
 #include "reader/frame.h"
-#include "console/fatal.h"
+#include "host/host_error.h"
 #include "support/harness.h"
 
 namespace {
@@ -307,7 +307,7 @@ TEST(Discovery, FilesThatCannotBeReadAndPathsOnOtherDrivesArePassedOver) {
   f.dir.write("PXREAD.CFG", "PATH=.\\ D:\\PELLIWAX Q:\\\r\n");
   f.host.onOpenInput = [](const std::string& name) {
     // Unreadable, as a mode-000 file is for an ordinary user.
-    if (name.ends_with("PELLIWAX.102")) throw console::FatalError(console::error::kPathFileAccess, "open input", name);
+    if (name.ends_with("PELLIWAX.102")) throw host::HostError(host::error::kPathFileAccess, "open input", name);
   };
   f.run();
   ASSERT_EQ(f.reader.catalogue.entryCount, 4) << support::dump(f.screen());

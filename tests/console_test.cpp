@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "console/fatal.h"
+#include "host/host_error.h"
 #include "support/headless.h"
 #include "support/harness.h"
 
@@ -143,13 +143,13 @@ TEST(ConsoleLineMode, FinishPrintsTheRowsAboveTheCursor) {
 TEST(ConsoleFatal, ReportTextAndWait) {
   HeadlessBackend backend;
   Console c(backend);
-  console::FatalError error(53, "open input", "./PELLIWAX.087");
+  host::HostError error(53, "open input", "./PELLIWAX.087");
   c.fatalReport(error.number(), error.location());
   EXPECT_EQ(backend.transcript, "Error 53 occurred in module PXREAD at address " + error.location() +
                                     "\nHit any key to return to system\n");
   EXPECT_EQ(backend.lineModeKeyWaits, 1);
   EXPECT_EQ(console::fatalReportLine(7, "0000:0001"), "Error 07 occurred in module PXREAD at address 0000:0001");
-  EXPECT_EQ(console::errorText(76), "Path not found");
+  EXPECT_EQ(host::errorText(76), "Path not found");
 }
 
 TEST(ConsoleFatal, TheReportStartsOnALineOfItsOwnWithItsReason) {

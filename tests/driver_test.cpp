@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "driver/command_line.h"
-#include "console/fatal.h"
+#include "host/host_error.h"
 #include "driver/driver.h"
 #include "reader/reader.h"
 #include "support/harness.h"
@@ -109,9 +109,9 @@ TEST(FatalReport, StopsTheSongTheStartUpStarted) {
     std::vector<int> keyWaitsAtCommands;  // how many report keys had been waited for at each
   };
   const Case cases[] = {
-      {"song 1 started", "MUSIC1=SONG.MOD\r\n", console::error::kFileNotFound,
+      {"song 1 started", "MUSIC1=SONG.MOD\r\n", host::error::kFileNotFound,
        {"cmodtsr 'song.mod' > nul", "COMMAND", "cmodtsr> nul"}, {0, 0, 1}},
-      {"song 1 not started", "MUSIC1=Q:\\SONGS\\TUNE.MOD\r\n", console::error::kDeviceUnavailable, {}, {}},
+      {"song 1 not started", "MUSIC1=Q:\\SONGS\\TUNE.MOD\r\n", host::error::kDeviceUnavailable, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,7 +122,7 @@ TEST(FatalReport, StopsTheSongTheStartUpStarted) {
     std::vector<int> keyWaitsAtCommands;
     f.host.onShell = [&](const std::string& line) {
       keyWaitsAtCommands.push_back(f.backend.lineModeKeyWaits);
-      if (line == "COMMAND") throw console::FatalError(console::error::kFileNotFound, "shell", "/bin/sh");
+      if (line == "COMMAND") throw host::HostError(host::error::kFileNotFound, "shell", "/bin/sh");
     };
     f.keys({console::KeyCode::character('D')});
     int status = driver::runWithFatalReport(f.reader);

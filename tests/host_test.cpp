@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/fatal.h"
+#include "host/host_error.h"
 #include "support/headless.h"
 #include "host/dos_names.h"
 #include "host/posix_host.h"
@@ -38,7 +38,7 @@ template <typename Action>
 int errorOf(Action&& action) {
   try {
     action();
-  } catch (const console::FatalError& e) {
+  } catch (const host::HostError& e) {
     return e.number();
   }
   return 0;
@@ -278,8 +278,8 @@ TEST(HostFindFiles, DirectoriesAreFoundCaseInsensitivelyAndMissingOnesGiveNothin
   std::replace(absolute.begin(), absolute.end(), '/', '\\');
   EXPECT_EQ(f.findAll(absolute), std::vector<std::string>{"PELLIWAX.087"});
 
-  EXPECT_EQ(errorOf([&] { f.host.findFirst("D:\\PELLIWAX.*"); }), console::error::kDeviceUnavailable);
-  EXPECT_EQ(errorOf([&] { f.host.findFirst("Q:PELLIWAX.*"); }), console::error::kDeviceUnavailable);
+  EXPECT_EQ(errorOf([&] { f.host.findFirst("D:\\PELLIWAX.*"); }), host::error::kDeviceUnavailable);
+  EXPECT_EQ(errorOf([&] { f.host.findFirst("Q:PELLIWAX.*"); }), host::error::kDeviceUnavailable);
 }
 
 TEST(HostFindFiles, APlainNameFindsAnyFileOfThatNameWildcardsOnlyEightThreeNames) {
@@ -372,7 +372,7 @@ TEST(HostInputChannel, NamesAreOpenedCaseInsensitively) {
 }
 
 TEST(HostInputChannel, FailingOpensGiveTheirErrorNumbers) {
-  namespace error = console::error;
+  namespace error = host::error;
   const std::pair<const char*, int> cases[] = {
       {"MISSING.TXT", error::kFileNotFound},
       {"nowhere\\X.TXT", error::kPathNotFound},
@@ -396,7 +396,7 @@ TEST(HostInputChannel, OpeningASecondFileIsRefused) {
   HostFixture f;
   f.dir.write("A.TXT", "a\n");
   f.host.openInput("A.TXT");
-  EXPECT_EQ(errorOf([&] { f.host.openInput("A.TXT"); }), console::error::kFileAlreadyOpen);
+  EXPECT_EQ(errorOf([&] { f.host.openInput("A.TXT"); }), host::error::kFileAlreadyOpen);
   EXPECT_TRUE(f.host.inputOpen());
 }
 
@@ -405,7 +405,7 @@ TEST(HostInputChannel, UnreadableFileIsAnAccessError) {
   HostFixture f;
   f.dir.write("LOCKED.TXT", "x");
   chmod(f.dir.file("LOCKED.TXT").c_str(), 0);
-  EXPECT_EQ(errorOf([&] { f.host.openInput("LOCKED.TXT"); }), console::error::kPathFileAccess);
+  EXPECT_EQ(errorOf([&] { f.host.openInput("LOCKED.TXT"); }), host::error::kPathFileAccess);
 }
 
 // ---- Output channel ----
@@ -432,7 +432,7 @@ TEST(HostOutputChannel, FilesGetLineFeedsAndAreEmptiedFirst) {
 }
 
 TEST(HostOutputChannel, FailuresGiveTheirErrorNumbers) {
-  namespace error = console::error;
+  namespace error = host::error;
   const std::pair<const char*, int> cases[] = {
       {"nowhere\\X.TXT", error::kPathNotFound},
       {"SUBDIR", error::kPathFileAccess},
@@ -590,7 +590,7 @@ TEST(HostOutputChannel, AFileTheUserMayNotWriteIsRefusedAndKeptAsItWas) {
     std::string wrong;
     for (const std::string& name : names) {
       const int number = saveNew(f.host, name);
-      if (number != console::error::kPathFileAccess) wrong += name + " gave " + std::to_string(number) + "; ";
+      if (number != host::error::kPathFileAccess) wrong += name + " gave " + std::to_string(number) + "; ";
     }
     return wrong;
   });
@@ -695,7 +695,7 @@ TEST(HostPrinter, LinesGoToLpWithCarriageReturns) {
 
 TEST(HostPrinter, WithoutLpThePrinterIsUnavailable) {
   PrinterFixture f;  // PATH holds only an empty directory
-  EXPECT_EQ(errorOf([&] { f.host.openOutput("LPT1:"); }), console::error::kDeviceUnavailable);
+  EXPECT_EQ(errorOf([&] { f.host.openOutput("LPT1:"); }), host::error::kDeviceUnavailable);
   f.host.openOutput("NEXT.TXT");  // the channel is free again
   f.host.closeOutput();
 }
@@ -705,7 +705,7 @@ TEST(HostPrinter, AFailingLpIsADeviceError) {
   f.fakeLp("/bin/cat > /dev/null\nexit 3\n");
   f.host.openOutput("LPT2:");
   f.host.writeLine("x");
-  EXPECT_EQ(errorOf([&] { f.host.closeOutput(); }), console::error::kDeviceIo);
+  EXPECT_EQ(errorOf([&] { f.host.closeOutput(); }), host::error::kDeviceIo);
 
   // An lp that goes away without reading breaks the pipe: an error number, not SIGPIPE.
   f.fakeLp("exit 0\n");
@@ -714,7 +714,7 @@ TEST(HostPrinter, AFailingLpIsADeviceError) {
               for (int i = 0; i < 20000; ++i) f.host.writeLine(std::string(100, 'x'));
               f.host.closeOutput();
             }),
-            console::error::kDeviceIo);
+            host::error::kDeviceIo);
   f.host.openOutput("AFTER.TXT");
   f.host.closeOutput();
 }

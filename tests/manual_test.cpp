@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "console/fatal.h"
+#include "host/host_error.h"
 #include "driver/driver.h"
 #include "support/harness.h"
 
@@ -414,12 +414,12 @@ TEST(ErrorTable, EveryNumberWithTheProgramsText) {
         line[2] != ' ')
       listed[number] = line.substr(static_cast<std::size_t>(consumed));
   }
-  for (const auto& [number, text] : listed) EXPECT_EQ(text, console::errorText(number)) << "error " << number;
-  const std::string unknown = console::errorText(0);
+  for (const auto& [number, text] : listed) EXPECT_EQ(text, host::errorText(number)) << "error " << number;
+  const std::string unknown = host::errorText(0);
   for (int number = 1; number <= 255; ++number) {
-    if (console::errorText(number) == unknown) continue;
+    if (host::errorText(number) == unknown) continue;
     EXPECT_TRUE(listed.count(number)) << "PXREAD.DOC does not list error " << number << ", "
-                                      << console::errorText(number);
+                                      << host::errorText(number);
   }
 }
 
@@ -456,7 +456,7 @@ TEST(ErrorTable, TheFatalExampleIsWhatASongOnAnotherDriveReports) {
   try {
     driver::run(f.reader);
     ADD_FAILURE() << "a song on drive Q: did not end the reader";
-  } catch (const console::FatalError& e) {
+  } catch (const host::HostError& e) {
     // As main reports a failure that reaches it.
     f.console.fatalReport(e.number(), e.location(), std::string("pxread: ") + e.what());
   }

@@ -7,7 +7,7 @@
  */
 #include "catalogue/catalogue.h"
 
-#include "console/fatal.h"
+#include "host/host_error.h"
 #include "reader/text.h"
 
 namespace catalogue {
@@ -32,7 +32,7 @@ std::optional<std::string> readTitle(reader::Reader& r, const std::string& path)
       title = cutTitle(line);
       break;
     }
-  } catch (const console::FatalError&) {
+  } catch (const host::HostError&) {
     title.reset();
   }
   r.host.closeInput();
@@ -56,10 +56,10 @@ void searchPath(reader::Reader& r, int n) {
   std::string name;
   try {
     name = r.host.findFirst(path + std::string(kIssuePattern));
-  } catch (const console::FatalError& e) {
+  } catch (const host::HostError& e) {
     // A drive this host does not have (D:, common in configurations written elsewhere) holds no
     // issue, like a directory that does not exist.
-    if (e.number() != console::error::kDeviceUnavailable) throw;
+    if (e.number() != host::error::kDeviceUnavailable) throw;
     return;
   }
   for (; !name.empty(); name = r.host.findNext()) {

@@ -10,7 +10,7 @@
 
 #include "articles/articles.h"
 #include "catalogue/catalogue.h"
-#include "console/fatal.h"
+#include "host/host_error.h"
 #include "reader/frame.h"
 #include "external/external.h"
 #include "issue/issue.h"
@@ -81,12 +81,12 @@ int run(Reader& r) {
 }
 
 int runWithFatalReport(Reader& r) {
-  int number = console::error::kInternalError;
+  int number = host::error::kInternalError;
   std::string location = "0000:0000";
   std::string detail;
   try {
     return run(r);
-  } catch (const console::FatalError& e) {
+  } catch (const host::HostError& e) {
     number = e.number();
     location = e.location();
     detail = e.what();

@@ -1,7 +1,7 @@
 /*
  * Host services: the command interpreter, wildcard file search, the two text channels (input and
  * output) and printer devices. Names and paths are DOS-style ("\" separators, 8.3 names, case-
- * insensitive); the POSIX host maps them. Every failure throws console::FatalError with its BASIC
+ * insensitive); the POSIX host maps them. Every failure throws host::HostError with its BASIC
  * error number.
  */
 #pragma once

@@ -22,7 +22,7 @@
 #include <optional>
 #include <utility>
 
-#include "console/fatal.h"
+#include "host/host_error.h"
 #include "host/dos_names.h"
 #include "host/exit_word.h"
 
@@ -31,9 +31,6 @@ extern char** environ;
 namespace host {
 
 namespace {
-
-namespace error = console::error;
-using console::FatalError;
 
 constexpr std::size_t kInputChunk = 64 * 1024;
 // The first read of a file is small: discovery needs only the lines up to an issue's title line,
@@ -321,7 +318,7 @@ std::vector<std::string> matchingFiles(const std::string& directory, const std::
 // Empty names and names holding wildcards cannot be opened.
 void checkFileName(const std::string& name, const char* operation) {
   if (trimBlanks(name).empty() || name.find_first_of("*?") != std::string::npos) {
-    throw FatalError(error::kBadFileName, operation, name);
+    throw HostError(error::kBadFileName, operation, name);
   }
 }
 
@@ -396,7 +393,7 @@ PosixHost::~PosixHost() {
   closeInput();
   try {
     closeOutput();
-  } catch (const FatalError&) {
+  } catch (const HostError&) {
     // The program is ending anyway; nothing is left to report the failure to.
   }
 }
@@ -405,7 +402,7 @@ PosixHost::~PosixHost() {
 
 std::string PosixHost::resolvePath(const std::string& dosName, const char* operation) const {
   const std::optional<std::string> mapped = toPosixPath(dosName);
-  if (!mapped) throw FatalError(error::kDeviceUnavailable, operation, dosName);
+  if (!mapped) throw HostError(error::kDeviceUnavailable, operation, dosName);
   const std::string& path = *mapped;
   const bool absolute = !path.empty() && path.front() == '/';
   std::string resolved = absolute || baseDirectory_.empty() ? std::string() : baseDirectory_ + "/";
@@ -514,7 +511,7 @@ void PosixHost::runCommand(const std::string& commandLine, bool silent) {
     reclaimTerminal();
     if (handOver) console_.takeBack();
   }
-  if (cause != 0) throw FatalError(error::kFileNotFound, "shell", interpreter);
+  if (cause != 0) throw HostError(error::kFileNotFound, "shell", interpreter);
 }
 
 // ---- Directory search ----
@@ -542,16 +539,16 @@ std::string PosixHost::findNext() {
 
 void PosixHost::openInput(const std::string& name) {
   static constexpr const char* kOperation = "open input";
-  if (inputOpen()) throw FatalError(error::kFileAlreadyOpen, kOperation, name);
+  if (inputOpen()) throw HostError(error::kFileAlreadyOpen, kOperation, name);
   checkFileName(name, kOperation);
-  if (classifyName(name).kind != NameKind::kFile) throw FatalError(error::kDeviceUnavailable, kOperation, name);
+  if (classifyName(name).kind != NameKind::kFile) throw HostError(error::kDeviceUnavailable, kOperation, name);
   const std::string path = resolvePath(name, kOperation);
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw FatalError(inputOpenError(errno, path), kOperation, name);
+  if (fd < 0) throw HostError(inputOpenError(errno, path), kOperation, name);
   struct stat info {};
   if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     close(fd);
-    throw FatalError(error::kPathFileAccess, kOperation, name);
+    throw HostError(error::kPathFileAccess, kOperation, name);
   }
   // Not zero-filled: a page of the buffer becomes resident only when a read fills it, and
   // discovery reads no more than the first small chunk of each issue.
@@ -573,7 +570,7 @@ bool PosixHost::fillInput() {
     count = read(inputFd_, inputBuffer_.get(), nextChunk_);
   } while (count < 0 && errno == EINTR);
   nextChunk_ = kInputChunk;
-  if (count < 0) throw FatalError(error::kDeviceIo, "read input", inputName_);
+  if (count < 0) throw HostError(error::kDeviceIo, "read input", inputName_);
   if (count == 0) {
     inputEnded_ = true;
     return false;
@@ -626,7 +623,7 @@ void PosixHost::closeInput() {
 
 void PosixHost::checkOutputFree(const std::string& name) const {
   static constexpr const char* kOperation = "open output";
-  if (outputFd_ >= 0) throw FatalError(error::kFileAlreadyOpen, kOperation, name);
+  if (outputFd_ >= 0) throw HostError(error::kFileAlreadyOpen, kOperation, name);
   checkFileName(name, kOperation);
 }
 
@@ -636,7 +633,7 @@ void PosixHost::openOutput(const std::string& name) {
   switch (device.kind) {
     case NameKind::kFile: openOutputFile(name); break;
     case NameKind::kPrinter: startSpooler(device.raw, name); break;
-    case NameKind::kUnavailableDevice: throw FatalError(error::kDeviceUnavailable, "open output", name);
+    case NameKind::kUnavailableDevice: throw HostError(error::kDeviceUnavailable, "open output", name);
   }
   outputName_ = name;
   outputBuffer_.clear();
@@ -646,7 +643,7 @@ void PosixHost::openOutput(const std::string& name) {
 void PosixHost::openPrinter(const std::string& device) {
   checkOutputFree(device);
   const DeviceName kind = classifyName(device);
-  if (kind.kind != NameKind::kPrinter) throw FatalError(error::kDeviceUnavailable, "open printer", device);
+  if (kind.kind != NameKind::kPrinter) throw HostError(error::kDeviceUnavailable, "open printer", device);
   startSpooler(kind.raw, device);
   outputName_ = device;
   outputBuffer_.clear();
@@ -669,8 +666,8 @@ void PosixHost::openOutputFile(const std::string& name) {
   }
   struct stat existing {};
   const bool exists = stat(target.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) throw FatalError(error::kPathFileAccess, kOperation, name);
-  if (exists && !mayWrite(target)) throw FatalError(outputOpenError(errno), kOperation, name);
+  if (exists && S_ISDIR(existing.st_mode)) throw HostError(error::kPathFileAccess, kOperation, name);
+  if (exists && !mayWrite(target)) throw HostError(outputOpenError(errno), kOperation, name);
   lineEnd_ = "\n";
   if (exists && !replaceableWhole(target, existing)) {
     openInPlace(target, name);
@@ -682,7 +679,7 @@ void PosixHost::openOutputFile(const std::string& name) {
   const int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     const int cause = errno;
-    if (!exists || !isRefusal(cause)) throw FatalError(outputOpenError(cause), kOperation, name);
+    if (!exists || !isRefusal(cause)) throw HostError(outputOpenError(cause), kOperation, name);
     openInPlace(target, name);
     return;
   }
@@ -706,7 +703,7 @@ void PosixHost::openOutputFile(const std::string& name) {
 // somebody does. Writing then waits as on any other file.
 void PosixHost::openInPlace(const std::string& target, const std::string& name) {
   const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw FatalError(outputOpenError(errno), "open output", name);
+  if (fd < 0) throw HostError(outputOpenError(errno), "open output", name);
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   outputFd_ = fd;
 }
@@ -716,7 +713,7 @@ void PosixHost::openInPlace(const std::string& target, const std::string& name) 
 void PosixHost::startSpooler(bool raw, const std::string& name) {
   static constexpr const char* kOperation = "open output";
   int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) throw FatalError(error::kDeviceIo, kOperation, name);
+  if (pipe2(ends, O_CLOEXEC) != 0) throw HostError(error::kDeviceIo, kOperation, name);
   SpawnSetup setup;
   setup.duplicate(ends[0], 0);
   setup.openOn(1, kDevNull, O_WRONLY);
@@ -728,7 +725,7 @@ void PosixHost::startSpooler(bool raw, const std::string& name) {
   close(ends[0]);
   if (pid < 0) {
     close(ends[1]);
-    throw FatalError(error::kDeviceUnavailable, kOperation, name);
+    throw HostError(error::kDeviceUnavailable, kOperation, name);
   }
   outputFd_ = ends[1];
   printerPid_ = pid;
@@ -736,7 +733,7 @@ void PosixHost::startSpooler(bool raw, const std::string& name) {
 }
 
 void PosixHost::writeLine(std::string_view line) {
-  if (outputFd_ < 0) throw FatalError(error::kInternalError, "write output", std::string(line));
+  if (outputFd_ < 0) throw HostError(error::kInternalError, "write output", std::string(line));
   outputBuffer_.append(line);
   outputBuffer_.append(lineEnd_);
   if (outputBuffer_.size() >= kOutputChunk) flushOutput();
@@ -754,7 +751,7 @@ void PosixHost::flushOutput() {
       const int cause = count < 0 ? errno : ENOSPC;
       const std::string name = outputName_;
       abandonOutput();
-      throw FatalError(writeError(cause), "write output", name);
+      throw HostError(writeError(cause), "write output", name);
     }
     done += static_cast<std::size_t>(count);
   }
@@ -783,21 +780,21 @@ void PosixHost::closeOutput() {
     const int status = waitFor(printerPid_);
     printerPid_ = -1;
     if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      throw FatalError(error::kDeviceIo, kOperation, outputName_);
+      throw HostError(error::kDeviceIo, kOperation, outputName_);
     }
     return;
   }
   if (closed != 0 && cause != EINTR) {
     if (!outputTemp_.empty()) unlink(outputTemp_.c_str());
     outputTemp_.clear();
-    throw FatalError(writeError(cause), kOperation, outputName_);
+    throw HostError(writeError(cause), kOperation, outputName_);
   }
   if (outputTemp_.empty()) return;
   const std::string temp = std::exchange(outputTemp_, {});
   if (rename(temp.c_str(), outputTarget_.c_str()) != 0) {
     const int renameCause = errno;
     unlink(temp.c_str());
-    throw FatalError(outputOpenError(renameCause), kOperation, outputName_);
+    throw HostError(outputOpenError(renameCause), kOperation, outputName_);
   }
 }
 

@@ -5,7 +5,7 @@
  *
  * DOS names are mapped by dos_names.h and opened case-insensitively. Relative names resolve against
  * the base directory when one is given (tests use a temporary directory without changing the
- * working directory), else against the working directory. Failures throw console::FatalError with
+ * working directory), else against the working directory. Failures throw host::HostError with
  * the BASIC error number.
  */
 #pragma once
@@ -63,7 +63,7 @@ class PosixHost : public Host {
  private:
   // The POSIX path of a DOS name: mapped, made relative to the base directory, and with every
   // component that does not exist as written looked up case-insensitively in its directory.
-  // `operation` names the failure (FatalError 68) when the name is on a drive that does not exist.
+  // `operation` names the failure (HostError 68) when the name is on a drive that does not exist.
   std::string resolvePath(const std::string& dosName, const char* operation) const;
   bool fillInput();
   void flushOutput();

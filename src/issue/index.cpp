@@ -13,7 +13,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console/fatal.h"
+#include "host/host_error.h"
 #include "issue/format.h"
 #include "issue/issue.h"
 

@@ -8,7 +8,7 @@
  * that cannot be read during a search is passed over, as discovery passes over such files, and the
  * search goes on with the next issue: one vanished file must not stop every later search.
  */
-#include "console/fatal.h"
+#include "host/host_error.h"
 #include "issue/issue.h"
 #include "issue/search.h"
 #include "reader/frame.h"
@@ -23,7 +23,7 @@ reader::Next openIssueEntry(reader::Reader& r) {
   }
   try {
     indexIssue(r, r.currentIssue);
-  } catch (const console::FatalError& e) {
+  } catch (const host::HostError& e) {
     r.host.closeInput();
     if (searching(r)) return advanceSearch(r);
     reader::showPromptRowError(r.console, e.number(), r.catalogue.entries[r.currentIssue].path);

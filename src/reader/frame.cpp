@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console/fatal.h"
+#include "host/host_error.h"
 #include "reader/reader.h"
 
 namespace reader {
@@ -74,7 +74,7 @@ void showPromptRowMessage(console::Console& c, std::string_view text) {
 }
 
 void showPromptRowError(console::Console& c, int errorNumber, std::string_view subject) {
-  showPromptRowMessage(c, "Error " + std::to_string(errorNumber) + ": " + console::errorText(errorNumber) + ": " +
+  showPromptRowMessage(c, "Error " + std::to_string(errorNumber) + ": " + host::errorText(errorNumber) + ": " +
                               std::string(subject));
 }
 

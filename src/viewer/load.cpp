@@ -11,7 +11,7 @@
  */
 #include <algorithm>
 
-#include "console/fatal.h"
+#include "host/host_error.h"
 #include "issue/format.h"
 #include "reader/frame.h"
 #include "viewer/viewer.h"
@@ -74,7 +74,7 @@ Next loadArticle(Reader& r) {
   r.console.present();
   try {
     readBody(r);
-  } catch (const console::FatalError& e) {
+  } catch (const host::HostError& e) {
     r.host.closeInput();
     reader::showPromptRowError(r.console, e.number(), r.catalogue.entries[r.currentIssue].path);
     return Next::ArticleSelect;

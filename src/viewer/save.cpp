@@ -10,7 +10,7 @@
  * write beside it. P opens printer devices only: an entry that names none is an unavailable
  * device, never a file.
  */
-#include "console/fatal.h"
+#include "host/host_error.h"
 #include "reader/frame.h"
 #include "reader/text.h"
 #include "viewer/viewer.h"
@@ -46,7 +46,7 @@ void writeOutput(Reader& r, const std::string& name, Channel channel, Write writ
     }
     write();
     r.host.closeOutput();
-  } catch (const console::FatalError& e) {
+  } catch (const host::HostError& e) {
     reader::showPromptRowError(r.console, e.number(), name);
   }
 }

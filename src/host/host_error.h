@@ -1,14 +1,17 @@
 /*
- * Failures that end the program with the fatal report. Host operations throw a FatalError carrying
- * the classic BASIC runtime error number; the driver lets it reach main, which shows the report.
- * A screen that can recover from a failure (opening an issue the user picked) catches it instead.
+ * The failure of a host operation: a HostError carries the classic BASIC runtime error number,
+ * what failed and on what. Where the reader can go on, it catches the failure: discovery passes
+ * over an issue it cannot read and a drive this host does not have; opening an issue (outside a
+ * search, which goes on with the next issue), loading an article and saving show the error on the
+ * prompt row. Any other failure reaches the driver, which ends the program with the console's fatal
+ * report of the number and location.
  */
 #pragma once
 
 #include <stdexcept>
 #include <string>
 
-namespace console {
+namespace host {
 
 namespace error {
 inline constexpr int kInternalError = 51;
@@ -25,10 +28,10 @@ inline constexpr int kPathNotFound = 76;
 // The BASIC text of an error number ("File not found").
 std::string errorText(int number);
 
-class FatalError : public std::runtime_error {
+class HostError : public std::runtime_error {
  public:
   // `operation` names what failed ("open input"), `subject` the file, device or command.
-  FatalError(int number, std::string operation, std::string subject);
+  HostError(int number, std::string operation, std::string subject);
   int number() const { return number_; }
   const std::string& operation() const { return operation_; }
   const std::string& subject() const { return subject_; }
@@ -42,4 +45,4 @@ class FatalError : public std::runtime_error {
   std::string subject_;
 };
 
-}  // namespace console
+}  // namespace host

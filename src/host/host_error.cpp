@@ -1,11 +1,11 @@
 /*
- * The BASIC runtime error texts and the failure that carries an error number.
+ * The BASIC runtime error texts, and the text and report location of a host failure.
  */
-#include "console/fatal.h"
+#include "host/host_error.h"
 
 #include <cstdio>
 
-namespace console {
+namespace host {
 
 std::string errorText(int number) {
   switch (number) {
@@ -32,13 +32,13 @@ std::string describe(int number, const std::string& operation, const std::string
 
 }  // namespace
 
-FatalError::FatalError(int number, std::string operation, std::string subject)
+HostError::HostError(int number, std::string operation, std::string subject)
     : std::runtime_error(describe(number, operation, subject)),
       number_(number),
       operation_(std::move(operation)),
       subject_(std::move(subject)) {}
 
-std::string FatalError::location() const {
+std::string HostError::location() const {
   // A stable "segment:offset" from the failing operation's name (FNV-1a, folded to 16 bits).
   std::uint32_t hash = 2166136261u;
   for (char ch : operation_) hash = (hash ^ static_cast<std::uint8_t>(ch)) * 16777619u;
@@ -48,4 +48,4 @@ std::string FatalError::location() const {
   return text;
 }
 
-}  // namespace console
+}  // namespace host
