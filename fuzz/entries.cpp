@@ -1,7 +1,7 @@
 /*
  * The fuzz entries. Each builds a fresh world per input (a temporary directory, a headless
  * console, a host on that directory), so an input gives the same run whatever ran before it.
- * Properties are checked where the rooms promise them, and a broken one throws InvariantBroken
+ * Properties are checked where the code promises them, and a broken one throws InvariantBroken
  * with a message that says which property and where.
  *
  * The whole-reader entry records shell command lines instead of running them (the fake host of

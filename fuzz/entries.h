@@ -1,8 +1,8 @@
 /*
  * The entry code of the fuzz targets, shared by the libFuzzer programs and by the regression test
  * that replays the inputs kept in tests/fixtures/fuzz/<name>/. Each entry takes the whole input,
- * builds what it needs in a temporary directory of its own, runs one room (or the whole reader) on
- * a headless console, and checks the properties that room promises.
+ * builds what it needs in a temporary directory of its own, runs one part (or the whole reader) on
+ * a headless console, and checks the properties that part promises.
  *
  * An entry returns normally when the input ran cleanly, also when the reader ended the way it
  * ends for such input (a key script that ran out, a fatal report the program is meant to give).

@@ -1,5 +1,5 @@
 /*
- * The key action of the external room shared by the screens.
+ * The "D" key action shared by the three screens.
  */
 #include "external/screen_keys.h"
 

@@ -1,5 +1,5 @@
 /*
- * The key action of the external room that the three screens share, in the form their key tables
+ * The key action of the music and shell commands that the three screens share, in the form their key tables
  * use: "D" drops to the shell and comes back to the same screen.
  */
 #pragma once

@@ -5,7 +5,7 @@
  * character, since every heading form begins with "=" or "-"; only the test for a section without
  * body looks inside a line, and only at one line number.
  *
- * Decided here for input outside the format: a heading without its closing bracket takes the rest
+ * Input outside the format: a heading without its closing bracket takes the rest
  * of the line; a rule line followed by fewer than three lines takes the missing lines as empty;
  * headings after the hundredth are body text of the hundredth.
  */

@@ -5,7 +5,7 @@
  * stands on row 13 where it can, and on a heading's line, drawn six columns to the left without
  * its " _____", the highlight is moved with the text.
  *
- * Decided here: a corrected column below 1 keeps the match, so "R" goes on, and the highlight
+ * A corrected column below 1 keeps the match, so "R" goes on, and the highlight
  * paints only the part of it that lies on the row.
  */
 #include <algorithm>

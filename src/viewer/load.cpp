@@ -4,7 +4,7 @@
  * the first line that belongs to a heading ("==" at its start, or the rule line anywhere but two
  * lines after the heading) or to the bound that the next entry sets.
  *
- * Decided here: a body of more than 610 lines keeps its first 610, so the blank tail still fits;
+ * A body of more than 610 lines keeps its first 610, so the blank tail still fits;
  * the end of the file ends the body without an error (a boxed heading cut short at the end of a
  * file, or a file that shrank since it was indexed); a file that cannot be read again is
  * reported on row 24 and the article list comes back.

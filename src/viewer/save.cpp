@@ -4,7 +4,7 @@
  * lines. Lines go out as stored, all 80 characters; a printout ends with a form feed. The range,
  * the view and the buffer stay as they were; only the find highlight goes.
  *
- * Decided here: a file or device that cannot be opened or written does not end the program. The
+ * A file or device that cannot be opened or written does not end the program. The
  * error is shown on row 24, a key clears it and the viewer goes on; the channel is closed, and a
  * file written part-way is dropped, keeping the earlier file of that name where the host could
  * write beside it. P opens printer devices only: an entry that names none is an unavailable

@@ -6,8 +6,8 @@
  * The placeholder ("%file%", "%address%") is found in any case; only its first occurrence is
  * replaced. What replaces it comes from an issue file, so it goes in as one single-quoted shell
  * word: whatever it holds reaches the command as data. An address that begins with "-" is not
- * handed over, since a mail program would take it for an option. Decided here: a file text
- * without the local name's form uses the text after its last "/" as the local name; an address
+ * handed over, since a mail program would take it for an option. A file text without the local
+ * name's form uses the text after its last "/" as the local name; an address
  * with no blank after it ends at column 80; command lines have no length limit.
  */
 #include "host/dos_names.h"
