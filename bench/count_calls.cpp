@@ -19,7 +19,7 @@
 namespace {
 
 bench::CallCounts* counts() {
-  static bench::CallCounts* mapped = [] () -> bench::CallCounts* {
+  static bench::CallCounts* mapped = []() -> bench::CallCounts* {
     const char* path = std::getenv("PX_CALL_COUNTS");
     if (path == nullptr) return nullptr;
     int fd = open(path, O_RDWR | O_CLOEXEC);

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "support/headless.h"
-#include "reader/reader.h"
 #include "host/posix_host.h"
 #include "issue/issue.h"
 #include "ratio_reporter.h"
+#include "reader/reader.h"
+#include "support/headless.h"
 #include "support/temp_dir.h"
 #include "synthetic_issue.h"
 

@@ -3,11 +3,12 @@
  *
  * Music keys: external::playSong, the reader's own music key, on a Reader over a headless console
  * and the POSIX host: "cmodtsr> nul" and then "cmodtsr 'FILE' > nul", each as the host runs a
- * simple command (the program started directly, as /bin/sh would start it), in a song directory of 10, 100 or 1000 files. FILE is "tune.mod", which is there only as
- * TUNE.MOD (the reader hands names in lower case; songs copied from DOS are in capitals), and "x",
- * F5's silence, which names no file at all. A song plays before every key, so each stop ends a
- * player. The baseline, measured in the same run, is a key of two empty commands (":> nul", which
- * the host hands to /bin/sh) through the same host: what any two outside commands cost.
+ * simple command (the program started directly, as /bin/sh would start it), in a song directory
+ * of 10, 100 or 1000 files. FILE is "tune.mod", which is there only as TUNE.MOD (the reader hands
+ * names in lower case; songs copied from DOS are in capitals), and "x", F5's silence, which names
+ * no file at all. A song plays before every key, so each stop ends a player. The baseline,
+ * measured in the same run, is a key of two empty commands (":> nul", which the host hands to
+ * /bin/sh) through the same host: what any two outside commands cost.
  *
  * Start-up: the real pxread on a pseudo-terminal of 80 x 25 in a collection of three small issues,
  * from the start of the child to the read that brought the last byte of the issue list, once with
@@ -35,12 +36,12 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "support/headless.h"
 #include "external/external.h"
 #include "host/posix_host.h"
 #include "pty_session.h"
 #include "ratio_reporter.h"
 #include "reader/reader.h"
+#include "support/headless.h"
 #include "support/temp_dir.h"
 #include "synthetic_issue.h"
 

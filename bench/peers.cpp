@@ -38,8 +38,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -70,16 +70,19 @@ struct Move {
   int repetitions;
 };
 constexpr Move kViewerMoves[] = {
-    {"Down", "\033OB", "j", 40}, {"Up", "\033OA", "k", 40},     {"PgDn", "\033[6~", " ", 12},
-    {"PgUp", "\033[5~", "b", 12}, {"End", "\033OF", "G", 1},   {"Home", "\033OH", "g", 1},
+    {"Down", "\033OB", "j", 40},  {"Up", "\033OA", "k", 40}, {"PgDn", "\033[6~", " ", 12},
+    {"PgUp", "\033[5~", "b", 12}, {"End", "\033OF", "G", 1}, {"Home", "\033OH", "g", 1},
 };
 // 100 entries are 5 pages: 4 page moves reach the last page and come back.
 constexpr Move kIssueListMoves[] = {
-    {"Down", "\033OB", "j", 40}, {"Up", "\033OA", "k", 40},   {"PgDn", "\033[6~", " ", 4},
-    {"PgUp", "\033[5~", "b", 4},  {"End", "\033OF", "G", 1}, {"Home", "\033OH", "g", 1},
+    {"Down", "\033OB", "j", 40}, {"Up", "\033OA", "k", 40}, {"PgDn", "\033[6~", " ", 4},
+    {"PgUp", "\033[5~", "b", 4}, {"End", "\033OF", "G", 1}, {"Home", "\033OH", "g", 1},
 };
 constexpr Move kArticleListMoves[] = {
-    {"Down", "\033OB", "j", 40}, {"Up", "\033OA", "k", 40}, {"PgDn", "\033[6~", " ", 4}, {"PgUp", "\033[5~", "b", 4},
+    {"Down", "\033OB", "j", 40},
+    {"Up", "\033OA", "k", 40},
+    {"PgDn", "\033[6~", " ", 4},
+    {"PgUp", "\033[5~", "b", 4},
 };
 constexpr int kEndHomeTurns = 5;
 
@@ -179,10 +182,10 @@ bool start(Session& s, const std::vector<std::string>& argv, const std::string& 
            const std::string& countsPath) {
   s.counts = mapCounts(countsPath);
   if (s.counts == nullptr) return false;
-  s.pid = bench::startCommandOnPty(argv, directory,
-                                   {"LD_PRELOAD=" + library, "PX_CALL_COUNTS=" + countsPath, "LESSHISTFILE=-",
-                                    "LESS=", "LESSOPEN=", "LESSCLOSE="},
-                                   s.master);
+  s.pid = bench::startCommandOnPty(
+      argv, directory,
+      {"LD_PRELOAD=" + library, "PX_CALL_COUNTS=" + countsPath, "LESSHISTFILE=-", "LESS=", "LESSOPEN=", "LESSCLOSE="},
+      s.master);
   if (s.pid < 0) return false;
   s.drain.emplace(s.master);
   return true;
@@ -338,10 +341,11 @@ int main(int argc, char** argv) {
     if (ch != '\r') pagerText += ch;
   dir.write("article.txt", pagerText);
 
-  std::printf("pxread %s beside less, 80 x 25, xterm-256color; time = key written to the read of the answer's last\n"
-              "byte (medians), CPU per key, write() calls to the terminal per key (median), zero-timeout polls and\n"
-              "sigaction() calls per key.\n\n",
-              binary.c_str());
+  std::printf(
+      "pxread %s beside less, 80 x 25, xterm-256color; time = key written to the read of the answer's last\n"
+      "byte (medians), CPU per key, write() calls to the terminal per key (median), zero-timeout polls and\n"
+      "sigaction() calls per key.\n\n",
+      binary.c_str());
 
   Session reader, pager;
   const bool withPager = startPager(pager, dir.path(), "article.txt", library);
@@ -390,16 +394,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   const bool withArticlePager = startPager(articlePager, lists.path(), "articles.txt", library);
-  const Comparison articleList =
-      moveThrough(listReader, withArticlePager ? &articlePager : nullptr, kArticleListMoves);
+  const Comparison articleList = moveThrough(listReader, withArticlePager ? &articlePager : nullptr, kArticleListMoves);
   articlePager.end();
   listReader.end();
 
   std::printf("the viewer beside less on the same %d lines:\n", kArticleLines);
   printTable(kViewerMoves, viewer);
-  std::printf("\nthe issue list (%d issues, 100 entries, 5 pages of 21) beside less on a file of its rows;\n"
-              "End and Home: the bar to the last and the first entry of the page; less's G and g: the end and the start:\n",
-              kListIssues);
+  std::printf(
+      "\nthe issue list (%d issues, 100 entries, 5 pages of 21) beside less on a file of its rows;\n"
+      "End and Home: the bar to the last and the first entry of the page; less's G and g: the end and the start:\n",
+      kListIssues);
   printTable(kIssueListMoves, issueList);
   std::printf("\nthe article list (%d articles, 5 pages of 21) beside less on a file of its rows:\n", kListArticles);
   printTable(kArticleListMoves, articleList);

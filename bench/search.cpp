@@ -31,15 +31,15 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "collection.h"
 #include "console/console.h"
-#include "support/headless.h"
 #include "host/posix_host.h"
 #include "issue/issue.h"
 #include "issue/search.h"
 #include "ratio_reporter.h"
 #include "reader/reader.h"
+#include "support/headless.h"
 #include "support/temp_dir.h"
-#include "collection.h"
 #include "synthetic_issue.h"
 #include "viewer/viewer.h"
 

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "collection.h"
 #include "console/console.h"
-#include "support/headless.h"
-#include "reader/reader.h"
 #include "host/posix_host.h"
 #include "ratio_reporter.h"
+#include "reader/reader.h"
+#include "support/headless.h"
 #include "support/temp_dir.h"
-#include "collection.h"
 #include "synthetic_issue.h"
 
 namespace {
@@ -76,8 +76,7 @@ void printSummary(const bench::RatioReporter& reporter) {
   const double discoverTime = reporter.seconds("discover");
   const double readBytes = reporter.counter("read_all_whole", "bytes_per_run");
   const double discoverBytes = reporter.counter("discover", "bytes_per_run");
-  std::printf("\ndiscovery of %d issues against reading them all whole through the host (same run):\n",
-              bench::kIssues);
+  std::printf("\ndiscovery of %d issues against reading them all whole through the host (same run):\n", bench::kIssues);
   std::printf("  time   discover %9.1f us  read whole %9.1f us  ratio discover/read %.3f\n", discoverTime * 1e6,
               readTime * 1e6, discoverTime / readTime);
   std::printf("  bytes  discover %9.0f     read whole %9.0f     ratio discover/read %.3f\n", discoverBytes, readBytes,

@@ -35,12 +35,12 @@
 #include <vector>
 
 #include "console/console.h"
-#include "support/headless.h"
 #include "host/posix_host.h"
 #include "issue/issue.h"
 #include "pty_session.h"
 #include "ratio_reporter.h"
 #include "reader/reader.h"
+#include "support/headless.h"
 #include "support/temp_dir.h"
 #include "synthetic_issue.h"
 #include "viewer/viewer.h"
@@ -93,7 +93,8 @@ void writeCollection(const support::TempDir& dir) {
   dir.write("PELLIWAX.087", issue);
   for (int n = 88; n <= 90; ++n) {
     const std::string title = "Pelliwax Issue " + std::to_string(n) + "    1997";
-    dir.write("PELLIWAX.0" + std::to_string(n), bench::SyntheticIssue(static_cast<std::uint32_t>(n)).make(30'000, title));
+    dir.write("PELLIWAX.0" + std::to_string(n),
+              bench::SyntheticIssue(static_cast<std::uint32_t>(n)).make(30'000, title));
   }
 }
 
@@ -199,9 +200,10 @@ std::vector<double> echoFloor(int repetitions) {
 
 void printKeys(const KeyFigures& down, const KeyFigures& pageDown, const std::vector<double>& floor) {
   const double floorMedian = median(floor);
-  std::printf("\nkeys in the article viewer (%d-line plain article, 80 x 25, xterm-256color); time = key written to\n"
-              "the read of the answer's last byte, answer ended by %lld ms of quiet (not counted):\n",
-              kArticleLines, static_cast<long long>(kAnswerQuiet.count()));
+  std::printf(
+      "\nkeys in the article viewer (%d-line plain article, 80 x 25, xterm-256color); time = key written to\n"
+      "the read of the answer's last byte, answer ended by %lld ms of quiet (not counted):\n",
+      kArticleLines, static_cast<long long>(kAnswerQuiet.count()));
   std::printf("  %-5s %4s  %12s %10s  %12s %10s  %s\n", "key", "n", "bytes median", "bytes max", "time median",
               "time max", "median time / pty floor");
   for (const KeyFigures* f : {&down, &pageDown})
@@ -210,9 +212,10 @@ void printKeys(const KeyFigures& down, const KeyFigures& pageDown, const std::ve
                 median(f->milliseconds) / floorMedian);
   std::printf("  pty floor (a byte answered by a process that does nothing else, n %zu): median %.3f ms, max %.3f ms\n",
               floor.size(), floorMedian, maximum(floor));
-  std::printf("  for reference: targets Down at most %.0f B, PgDn at most %.0f B, key to last byte under %.0f ms;\n"
-              "  bench_peers measures a pager on the same text in the same run\n",
-              kDownTargetBytes, kPgDnTargetBytes, kTargetMilliseconds);
+  std::printf(
+      "  for reference: targets Down at most %.0f B, PgDn at most %.0f B, key to last byte under %.0f ms;\n"
+      "  bench_peers measures a pager on the same text in the same run\n",
+      kDownTargetBytes, kPgDnTargetBytes, kTargetMilliseconds);
 }
 
 // ---- Resident memory ----
@@ -274,10 +277,10 @@ void printMemory(const Memory& list, const Memory& viewer) {
               list.peakKb, list.residentKb, list.anonymousKb, list.fileKb);
   std::printf("  after the viewer    %6ld kB  (resident now %ld kB: anonymous %ld kB, file-backed %ld kB)\n",
               viewer.peakKb, viewer.residentKb, viewer.anonymousKb, viewer.fileKb);
-  std::printf("  ratio after the viewer / on the issue list %.3f (the viewer: the long article of the 300 KB\n"
-              "  issue, opened and paged with %d Down and %d PgDn)\n",
-              static_cast<double>(viewer.peakKb) / static_cast<double>(list.peakKb), kDownRepetitions,
-              kPgDnRepetitions);
+  std::printf(
+      "  ratio after the viewer / on the issue list %.3f (the viewer: the long article of the 300 KB\n"
+      "  issue, opened and paged with %d Down and %d PgDn)\n",
+      static_cast<double>(viewer.peakKb) / static_cast<double>(list.peakKb), kDownRepetitions, kPgDnRepetitions);
   std::vector<std::pair<long, std::string>> order;
   for (const auto& [name, kb] : viewer.byMapping) order.emplace_back(kb, name);
   for (const auto& [name, kb] : list.byMapping)
@@ -354,7 +357,8 @@ std::string largeIssueText() {
   std::string issue = bench::SyntheticIssue::header("Pelliwax Issue 201    1 May 2003");
   int number = 0;
   while (issue.size() < kLargeIssueBytes - 40'000) {
-    issue += bench::SyntheticIssue::articleHeading("From the Archive Shelf, Box " + std::to_string(++number), "Pip Castellane");
+    issue += bench::SyntheticIssue::articleHeading("From the Archive Shelf, Box " + std::to_string(++number),
+                                                   "Pip Castellane");
     issue += text.plainProse(kMiddleArticleLines) + "\r\n";
   }
   issue += longPlainArticle(text, kLargeArticleLines);
@@ -413,11 +417,12 @@ void printLoadSummary(const bench::RatioReporter& reporter, const LargeIssue& is
   const double read = reporter.seconds("read_whole/2MB");
   const double load = reporter.seconds("load_last_article/2MB");
   if (std::isnan(read) || std::isnan(load)) return;  // filtered out
-  std::printf("\nloading the last article of a %zu-byte issue (%.0f body lines from line %.0f of %.0f) against reading\n"
-              "the file through the host, fastest of %d repetitions each (same run):\n",
-              issue.bytes, reporter.counter("load_last_article/2MB", "body_lines"),
-              reporter.counter("load_last_article/2MB", "heading_line") + 1,
-              reporter.counter("load_last_article/2MB", "file_lines"), kLoadRepetitions);
+  std::printf(
+      "\nloading the last article of a %zu-byte issue (%.0f body lines from line %.0f of %.0f) against reading\n"
+      "the file through the host, fastest of %d repetitions each (same run):\n",
+      issue.bytes, reporter.counter("load_last_article/2MB", "body_lines"),
+      reporter.counter("load_last_article/2MB", "heading_line") + 1,
+      reporter.counter("load_last_article/2MB", "file_lines"), kLoadRepetitions);
   std::printf("  read %9.1f us  load %9.1f us  ratio load/read %.3f  (for reference, the target is at most 1.3)\n",
               read * 1e6, load * 1e6, load / read);
 }
@@ -431,9 +436,10 @@ void runLoad() {
   benchmark::RegisterBenchmark("read_whole/2MB", [&](benchmark::State& s) { readWhole(s, dir.path(), issue); })
       ->Unit(benchmark::kMicrosecond)
       ->Repetitions(kLoadRepetitions);
-  benchmark::RegisterBenchmark("load_last_article/2MB", [&](benchmark::State& s) {
-    loadLastArticle(s, dir.path(), issue);
-  })->Unit(benchmark::kMicrosecond)->Repetitions(kLoadRepetitions);
+  benchmark::RegisterBenchmark("load_last_article/2MB",
+                               [&](benchmark::State& s) { loadLastArticle(s, dir.path(), issue); })
+      ->Unit(benchmark::kMicrosecond)
+      ->Repetitions(kLoadRepetitions);
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printLoadSummary(reporter, issue);

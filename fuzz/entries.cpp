@@ -24,14 +24,14 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "host/host_error.h"
-#include "support/headless.h"
 #include "driver/driver.h"
+#include "host/host_error.h"
 #include "host/posix_host.h"
 #include "issue/issue.h"
 #include "reader/frame.h"
 #include "reader/reader.h"
 #include "support/fake_host.h"
+#include "support/headless.h"
 #include "support/temp_dir.h"
 #include "viewer/viewer.h"
 

@@ -29,7 +29,6 @@ void openIssue(Flow& f, const std::string& text) {
   f.startAtIssue(3);
 }
 
-
 TEST(ArticleSelect, LayoutCellByCell) {
   Flow f;
   std::string longTitle = "A title that runs on and on past the fifty-column mark";

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "catalogue/catalogue.h"
-#include "reader/frame.h"
 #include "host/host_error.h"
+#include "reader/frame.h"
 #include "support/harness.h"
 
 namespace {
@@ -30,7 +30,6 @@ void writeIssues(Flow& f, int count) {
     f.dir.write(issueName(n), "Pelliwax Issue " + std::to_string(n) + "    1 May 1997\r\ntext\r\n");
   }
 }
-
 
 TEST(IssueNames, AcceptanceBySearchPath) {
   const struct {

@@ -53,9 +53,20 @@ TEST(Find, FindAndRepeat) {
       {"not found: the page stays", numberedLines(60), {"Fzebra"}, 1, 0, 0, false},
       {"R after a failed F does nothing", numberedLines(60), {"Fzebra", "R"}, 1, 0, 0, false},
       {"R finds the next line: line 2, 20, 21", numberedLines(60), {"Fline 2", "R", "R"}, 11, 21, 1, true},
-      {"R after the last match removes the highlight, keeps the page", withLineAt(60, 30, "needle"),
-       {"Fneedle", "R"}, 20, 30, 0, false},
-      {"a term twice in a line: R goes on with the next line", withLineAt(60, 3, "ab ab"), {"Fab", "R"}, 1, 3, 0, false},
+      {"R after the last match removes the highlight, keeps the page",
+       withLineAt(60, 30, "needle"),
+       {"Fneedle", "R"},
+       20,
+       30,
+       0,
+       false},
+      {"a term twice in a line: R goes on with the next line",
+       withLineAt(60, 3, "ab ab"),
+       {"Fab", "R"},
+       1,
+       3,
+       0,
+       false},
       {"an empty term is found at column 1 of every line", numberedLines(60), {"F", "R", "R"}, 1, 3, 1, true},
       {"a heading line moves the highlight with its text", {" _____Heading text"}, {"Ftext"}, 1, 1, 9, true},
       {"underscores anywhere correct the column", {"some text _____"}, {"Ftext"}, 1, 1, 0, true},
@@ -65,8 +76,13 @@ TEST(Find, FindAndRepeat) {
       // Without lines of its own an article is its 20 blank tail lines, which an empty term all
       // finds: a match past line 10 keeps line 1 on row 3, as the moving keys do.
       {"an empty article keeps topLine 1", {}, {"F", "R", "R", "R", "R", "R", "R", "R", "R", "R", "R"}, 1, 11, 1, true},
-      {"a short article keeps topLine at its length", numberedLines(3),
-       {"F", "R", "R", "R", "R", "R", "R", "R", "R", "R", "R", "R", "R", "R"}, 3, 14, 1, true},
+      {"a short article keeps topLine at its length",
+       numberedLines(3),
+       {"F", "R", "R", "R", "R", "R", "R", "R", "R", "R", "R", "R", "R", "R"},
+       3,
+       14,
+       1,
+       true},
   };
   for (const FindCase& tc : cases) {
     Flow f;
@@ -232,8 +248,8 @@ class FakeSpooler {
  public:
   explicit FakeSpooler(const support::TempDir& dir) : dir_(dir) {
     dir_.mkdir("bin");
-    dir_.write("bin/lp", "#!/bin/sh\necho \"$@\" >> '" + dir_.file("lp.args") + "'\ncat >> '" + dir_.file("lp.data") +
-                             "'\n");
+    dir_.write("bin/lp",
+               "#!/bin/sh\necho \"$@\" >> '" + dir_.file("lp.args") + "'\ncat >> '" + dir_.file("lp.data") + "'\n");
     std::filesystem::permissions(dir_.file("bin/lp"), std::filesystem::perms::owner_all);
     const char* path = std::getenv("PATH");
     saved_ = path ? path : "";
@@ -267,8 +283,14 @@ TEST(Print, DeviceNamesAndWhatReachesTheSpooler) {
     const char* entry;
     std::string args;  // empty: nothing printed
   } cases[] = {
-      {"", "-o raw\n"},      {"LPT1", "-o raw\n"}, {"\"LPT1:\"", "-o raw\n"}, {"lpt1", "-o raw\n"},
-      {"lpt2", "-o raw\n"}, {"PRN", "\n"},         {"N", ""},                 {"n", ""},
+      {"", "-o raw\n"},
+      {"LPT1", "-o raw\n"},
+      {"\"LPT1:\"", "-o raw\n"},
+      {"lpt1", "-o raw\n"},
+      {"lpt2", "-o raw\n"},
+      {"PRN", "\n"},
+      {"N", ""},
+      {"n", ""},
       {"NUL", ""},
   };
   for (const auto& tc : cases) {
@@ -350,8 +372,8 @@ TEST(Prompts, RefusedEntryKeepsTheScreenAndIsReadAgain) {
 // looks like once completed, and P never makes a file.
 TEST(Print, AnEntryThatNamesNoPrinterIsUnavailableAndMakesNoFile) {
   const std::pair<const char*, const char*> cases[] = {
-      {"my.prn", "my.prn:"},     {"lpt1.txt", "lpt1.txt:BIN"}, {"LPT1:BIN", "LPT1:BIN:BIN"},
-      {"./foo", "./foo:"},       {"../prn2", "../prn2:"},      {"foo", "foo:"},
+      {"my.prn", "my.prn:"},   {"lpt1.txt", "lpt1.txt:BIN"}, {"LPT1:BIN", "LPT1:BIN:BIN"},
+      {"./foo", "./foo:"},     {"../prn2", "../prn2:"},      {"foo", "foo:"},
       {"x:\\PRN", "x:\\PRN:"}, {"LPT0", "LPT0:BIN"},
   };
   for (const auto& [entry, device] : cases) {
@@ -397,26 +419,72 @@ struct CommandCase {
 
 TEST(Transfer, CommandLines) {
   const CommandCase cases[] = {
-      {"the worked example", {kLocationLine, "subdir/name.zip"}, 1, 'g', "xfer -get %FILE% -quiet", "", 1,
+      {"the worked example",
+       {kLocationLine, "subdir/name.zip"},
+       1,
+       'g',
+       "xfer -get %FILE% -quiet",
+       "",
+       1,
        {"xfer -get '/pub/dir/subdir/name.zip' -quiet"}},
-      {"no placeholder: the template runs unchanged", {kLocationLine, "a.zip"}, 1, 'g', "fetch everything", "", 2,
+      {"no placeholder: the template runs unchanged",
+       {kLocationLine, "a.zip"},
+       1,
+       'g',
+       "fetch everything",
+       "",
+       2,
        {"fetch everything", "fetch everything"}},
-      {"every try runs while the file does not arrive", {kLocationLine, "x/y.zip"}, 1, 'g', "get %file%", "", 3,
+      {"every try runs while the file does not arrive",
+       {kLocationLine, "x/y.zip"},
+       1,
+       'g',
+       "get %file%",
+       "",
+       3,
        {"get '/pub/dir/x/y.zip'", "get '/pub/dir/x/y.zip'", "get '/pub/dir/x/y.zip'"}},
       {"no try below 1", {kLocationLine, "x/y.zip"}, 1, 'g', "get %file%", "", 0, {}},
       {"only Location in that case counts", {"LOCATION /dir/", "x/y.zip"}, 1, 'g', "get %file%", "", 1, {}},
-      {"leading blanks of the file stay, trailing go", {kLocationLine, "  a b.zip   "}, 1, 'g', "get %file%", "", 1,
+      {"leading blanks of the file stay, trailing go",
+       {kLocationLine, "  a b.zip   "},
+       1,
+       'g',
+       "get %file%",
+       "",
+       1,
        {"get '/pub/dir/  a b.zip'"}},
       {"the directory is columns 10 to 33 of line 1",
-       {"Location  /a/b/" + std::string(30, 'c'), "f"}, 1, 'g', "%file%", "", 1,
+       {"Location  /a/b/" + std::string(30, 'c'), "f"},
+       1,
+       'g',
+       "%file%",
+       "",
+       1,
        {"'/pub /a/b/" + std::string(18, 'c') + "f'"}},
       {"quotes, semicolons, $() and backquotes stay data",
-       {kLocationLine, "it's;$(rm -rf x)`id`"}, 1, 'g', "get %file% now", "", 1,
+       {kLocationLine, "it's;$(rm -rf x)`id`"},
+       1,
+       'g',
+       "get %file% now",
+       "",
+       1,
        {"get '/pub/dir/it'\\''s;$(rm -rf x)`id`' now"}},
-      {"mail: the address around the @", {"Write to <pip@castellane.example>. Thanks"}, 0, 'e', "", "mail %Address% -s hi",
-       1, {"mail '<pip@castellane.example>.' -s hi"}},
+      {"mail: the address around the @",
+       {"Write to <pip@castellane.example>. Thanks"},
+       0,
+       'e',
+       "",
+       "mail %Address% -s hi",
+       1,
+       {"mail '<pip@castellane.example>.' -s hi"}},
       {"mail: an address from column 1", {"a@b.example is mine"}, 0, 'e', "", "m %address%", 1, {"m 'a@b.example'"}},
-      {"mail: an address to column 80", {std::string(69, 'x') + " y@zzzzz.ab"}, 0, 'e', "", "m %address%", 1,
+      {"mail: an address to column 80",
+       {std::string(69, 'x') + " y@zzzzz.ab"},
+       0,
+       'e',
+       "",
+       "m %address%",
+       1,
        {"m 'y@zzzzz.ab'"}},
       {"mail: no @ on the current row", {"a@b", "no address here"}, 1, 'e', "", "m %address%", 1, {}},
       {"mail: no placeholder", {"a@b"}, 0, 'e', "", "compose", 1, {"compose"}},
@@ -480,9 +548,7 @@ TEST(Transfer, WhatTheCommandsPrintStaysAndTheReadersLinesFollowIt) {
   console::Page viewer;
   f.then([&] { viewer = f.screen(); });
   f.keys({ch('g')});
-  f.then([&] {
-    EXPECT_TRUE(f.backend.lastPresented == viewer) << "the copy back repaints the viewer exactly";
-  });
+  f.then([&] { EXPECT_TRUE(f.backend.lastPresented == viewer) << "the copy back repaints the viewer exactly"; });
   f.run();
   ASSERT_EQ(presentsAtShell.size(), 3u);
   EXPECT_EQ(presentsAtShell[1], presentsAtShell[0]) << "nothing repaints over the first attempt's output";
@@ -498,18 +564,21 @@ TEST(Transfer, QuotedTextReachesARealCommandAsData) {
     std::vector<std::string> body;
     std::string argument;
   } cases[] = {
-      {'e', {"Mail a'b;touch${IFS}X;$(touch${IFS}X)`touch${IFS}X`\"q\\>nul@x.e now"},
+      {'e',
+       {"Mail a'b;touch${IFS}X;$(touch${IFS}X)`touch${IFS}X`\"q\\>nul@x.e now"},
        "a'b;touch${IFS}X;$(touch${IFS}X)`touch${IFS}X`\"q\\>nul@x.e"},
       {'g', {kLocationLine, "it's; touch X $(touch X)"}, "/pub/dir/it's; touch X $(touch X)"},
       {'g', {kLocationLine, "a > nul `touch X` \\"}, "/pub/dir/a > nul `touch X` \\"},
   };
   for (const auto& tc : cases) {
     Flow f;
-    f.dir.write("args.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + f.dir.file("got") + "'\n");
+    f.dir.write("args.sh",
+                "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + f.dir.file("got") + "'\n");
     std::filesystem::permissions(f.dir.file("args.sh"), std::filesystem::perms::owner_all);
     openFirstArticle(f, issueWith("=--[A] [B]", tc.body));
     f.then([&] {
-      const std::string command = "'" + f.dir.file("args.sh") + "' " + (tc.key == 'e' ? "%address%" : "%file%") + " end";
+      const std::string command =
+          "'" + f.dir.file("args.sh") + "' " + (tc.key == 'e' ? "%address%" : "%file%") + " end";
       f.reader.settings.mailCommand = command;
       f.reader.settings.ftpCommand = command;
     });

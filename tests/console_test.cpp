@@ -3,8 +3,8 @@
 
 #include "console/console.h"
 #include "host/host_error.h"
-#include "support/headless.h"
 #include "support/harness.h"
+#include "support/headless.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "driver/command_line.h"
-#include "host/host_error.h"
 #include "driver/driver.h"
+#include "host/host_error.h"
 #include "reader/reader.h"
 #include "support/harness.h"
 
@@ -109,8 +109,11 @@ TEST(FatalReport, StopsTheSongTheStartUpStarted) {
     std::vector<int> keyWaitsAtCommands;  // how many report keys had been waited for at each
   };
   const Case cases[] = {
-      {"song 1 started", "MUSIC1=SONG.MOD\r\n", host::error::kFileNotFound,
-       {"cmodtsr 'song.mod' > nul", "COMMAND", "cmodtsr> nul"}, {0, 0, 1}},
+      {"song 1 started",
+       "MUSIC1=SONG.MOD\r\n",
+       host::error::kFileNotFound,
+       {"cmodtsr 'song.mod' > nul", "COMMAND", "cmodtsr> nul"},
+       {0, 0, 1}},
       {"song 1 not started", "MUSIC1=Q:\\SONGS\\TUNE.MOD\r\n", host::error::kDeviceUnavailable, {}, {}},
   };
   for (const Case& c : cases) {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "support/headless.h"
 #include "external/external.h"
 #include "host/posix_host.h"
 #include "support/harness.h"
+#include "support/headless.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 

@@ -1,7 +1,7 @@
 // The POSIX host services: DOS names, directory search, the text channels, printers and commands.
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "console/console.h"
-#include "host/host_error.h"
-#include "support/headless.h"
 #include "host/dos_names.h"
+#include "host/host_error.h"
 #include "host/posix_host.h"
+#include "support/headless.h"
 #include "support/pty.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -179,7 +179,8 @@ TEST(HostDosNames, SimpleCommandsAreSplitAsTheShellSplitsThem) {
       {"cmodtsr " + host::shellWord("intro.mod") + " > nul", Words{"cmodtsr", "intro.mod"}, true},
       {"cmodtsr " + host::shellWord("DON'T.MOD") + " >>NUL", Words{"cmodtsr", "DON'T.MOD"}, true},
       {"cmodtsr " + host::shellWord("R&B $x `y` ;|*.MOD"), Words{"cmodtsr", "R&B $x `y` ;|*.MOD"}},
-      {"  curl -s -O ftp://ftp.example.org'/pub/a b.zip'\t", Words{"curl", "-s", "-O", "ftp://ftp.example.org/pub/a b.zip"}},
+      {"  curl -s -O ftp://ftp.example.org'/pub/a b.zip'\t",
+       Words{"curl", "-s", "-O", "ftp://ftp.example.org/pub/a b.zip"}},
       {"mail -s Pelliwax '' x=y a\\b", Words{"mail", "-s", "Pelliwax", "", "x=y", "ab"}},
       {"", std::nullopt},
       {"   ", std::nullopt},
@@ -799,9 +800,9 @@ TEST(HostShell, TheCommandDirectoryComesLastInTheChildsPath) {
 TEST(HostShell, SimpleCommandsRunAsTheShellWouldRunThem) {
   HostFixture f;
   f.dir.mkdir("bin");
-  f.writeScript("bin/rec",
-                "for a in \"$@\"; do printf '%s|' \"$a\"; done > " + f.dir.file("args.txt") +
-                    "\n[ /proc/self/fd/1 -ef /dev/null ] && echo nul > " + f.dir.file("out.txt") + "\necho printed\n");
+  f.writeScript("bin/rec", "for a in \"$@\"; do printf '%s|' \"$a\"; done > " + f.dir.file("args.txt") +
+                               "\n[ /proc/self/fd/1 -ef /dev/null ] && echo nul > " + f.dir.file("out.txt") +
+                               "\necho printed\n");
   f.dir.write("bin/noshebang", "echo ran > " + f.dir.file("noshebang.txt") + "\n");
   chmod(f.dir.file("bin/noshebang").c_str(), 0755);
   ScopedEnv path("PATH", f.dir.file("bin") + ":/usr/bin:/bin");

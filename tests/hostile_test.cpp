@@ -49,7 +49,8 @@ std::string fiveMegabyteHeading() {
 }
 
 std::string fiveMegabyteTitleLine() {
-  return "Pelliwax Issue " + std::string(kFiveMegabytes, 'y') + "    1 May 1997\n=--[Only] [Someone]\nits body\n\nend\n";
+  return "Pelliwax Issue " + std::string(kFiveMegabytes, 'y') +
+         "    1 May 1997\n=--[Only] [Someone]\nits body\n\nend\n";
 }
 
 constexpr int kMillion = 1000000;

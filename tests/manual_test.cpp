@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "host/host_error.h"
 #include "driver/driver.h"
+#include "host/host_error.h"
 #include "support/harness.h"
 
 namespace {
@@ -418,8 +418,7 @@ TEST(ErrorTable, EveryNumberWithTheProgramsText) {
   const std::string unknown = host::errorText(0);
   for (int number = 1; number <= 255; ++number) {
     if (host::errorText(number) == unknown) continue;
-    EXPECT_TRUE(listed.count(number)) << "PXREAD.DOC does not list error " << number << ", "
-                                      << host::errorText(number);
+    EXPECT_TRUE(listed.count(number)) << "PXREAD.DOC does not list error " << number << ", " << host::errorText(number);
   }
 }
 

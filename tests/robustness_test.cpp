@@ -70,12 +70,11 @@ TEST(Robustness, IndexingRandomLinesKeepsTheTableWithinBounds) {
 
 TEST(Robustness, RandomConfigurationAndIssuesAndKeys) {
   LineMaker maker(150);
-  const console::KeyCode keys[] = {support::key::kUp,     support::key::kDown,   support::key::kPgUp,
-                                   support::key::kPgDn,   support::key::kHome,   support::key::kEnd,
-                                   support::key::kEnter,  support::key::kEsc,    support::key::kF1,
-                                   support::key::ch('a'), support::key::ch('x'), support::key::ch('S'),
-                                   support::key::ch('m'), support::key::ch('f'), support::key::ch('R'),
-                                   support::key::ch('g'), support::key::ch('e')};
+  const console::KeyCode keys[] = {
+      support::key::kUp,     support::key::kDown,   support::key::kPgUp,   support::key::kPgDn,   support::key::kHome,
+      support::key::kEnd,    support::key::kEnter,  support::key::kEsc,    support::key::kF1,     support::key::ch('a'),
+      support::key::ch('x'), support::key::ch('S'), support::key::ch('m'), support::key::ch('f'), support::key::ch('R'),
+      support::key::ch('g'), support::key::ch('e')};
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     Flow f;

@@ -69,7 +69,6 @@ std::vector<KeyCode> search(std::string_view term, char key = 'S') {
   return keys;
 }
 
-
 // The attribute runs of columns `first` to `last` of a row, in the form of Flow::runs.
 std::string runsWithin(const console::Page& page, int row, int first, int last) {
   std::string out;

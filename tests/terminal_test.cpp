@@ -585,7 +585,8 @@ TEST_F(TerminalOnPty, ViewerScrollUpIsAReverseScrollPlusOneRow) {
       EXPECT_NE(bytes.find("line 9: the quick"), std::string::npos);
     }
   }
-  for (const std::string& sequence : terminal.unknown()) ADD_FAILURE() << "sequence the model does not know: " << sequence;
+  for (const std::string& sequence : terminal.unknown())
+    ADD_FAILURE() << "sequence the model does not know: " << sequence;
 }
 
 // Whatever a present changes, it reaches the terminal as one write(). The output side is a
@@ -615,14 +616,10 @@ TEST(TerminalWrites, OnePresentIsOneWrite) {
       bool cursorVisible;
       int writes;
     } steps[] = {
-        {"the first page", samplePage(), 12, false, 1},
-        {"the same page", samplePage(), 12, false, 0},
-        {"a viewer page", viewerPage(5), 25, false, 1},
-        {"scrolled down a line", viewerPage(6), 25, false, 1},
-        {"scrolled up a line", viewerPage(5), 25, false, 1},
-        {"the next page", viewerPage(26), 25, false, 1},
-        {"the cursor shown", viewerPage(26), 4, true, 1},
-        {"the cursor moved", viewerPage(26), 5, true, 1},
+        {"the first page", samplePage(), 12, false, 1},      {"the same page", samplePage(), 12, false, 0},
+        {"a viewer page", viewerPage(5), 25, false, 1},      {"scrolled down a line", viewerPage(6), 25, false, 1},
+        {"scrolled up a line", viewerPage(5), 25, false, 1}, {"the next page", viewerPage(26), 25, false, 1},
+        {"the cursor shown", viewerPage(26), 4, true, 1},    {"the cursor moved", viewerPage(26), 5, true, 1},
     };
     for (const auto& step : steps) {
       backend.present(step.page, step.cursorRow, 1, step.cursorVisible);

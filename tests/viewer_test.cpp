@@ -60,18 +60,27 @@ TEST(ArticleLoading, BodyBoundsAndStopLines) {
     std::vector<std::string> lines;  // the article as loaded
   } cases[] = {
       {"the body ends before the blank line that precedes the next heading",
-       "T Issue    1997\n=--[A] [B]\nb3\nb4\n\n=--[C]\nc\n", {"b3", "b4"}},
+       "T Issue    1997\n=--[A] [B]\nb3\nb4\n\n=--[C]\nc\n",
+       {"b3", "b4"}},
       {"a rule two lines after the heading belongs to the article",
-       "T Issue    1997\n=--[A] [B]\nb3\n" + kRuleLine + "\nb5\n\n=--[C]\nc\n", {"b3", kRuleLine, "b5"}},
+       "T Issue    1997\n=--[A] [B]\nb3\n" + kRuleLine + "\nb5\n\n=--[C]\nc\n",
+       {"b3", kRuleLine, "b5"}},
       {"a rule anywhere later ends the article before it",
-       "T Issue    1997\n=--[A] [B]\nb3\nb4\n" + kRuleLine + "\nb6\n\n=--[C]\nc\n", {"b3", "b4"}},
-      {"a line beginning with == ends the article, even the first", "T Issue    1997\n=--[A] [B]\n==x\nb4\n\n=--[C]\nc\n", {}},
+       "T Issue    1997\n=--[A] [B]\nb3\nb4\n" + kRuleLine + "\nb6\n\n=--[C]\nc\n",
+       {"b3", "b4"}},
+      {"a line beginning with == ends the article, even the first",
+       "T Issue    1997\n=--[A] [B]\n==x\nb4\n\n=--[C]\nc\n",
+       {}},
       {"a next entry without body moves the bound to the entry after it, less 4",
-       "T Issue    1997\n=--[A] [B]\nb3\nb4\nb5\n=-[Sec]\n\n=--\n=--[C]\nc\n", {"b3", "b4", "b5"}},
+       "T Issue    1997\n=--[A] [B]\nb3\nb4\nb5\n=-[Sec]\n\n=--\n=--[C]\nc\n",
+       {"b3", "b4", "b5"}},
       {"a bound before the first body line gives an empty article", "T Issue    1997\n=--[A] [B]\n=--[C]\nc\n", {}},
       {"the last article runs to two lines before the file's last line",
-       "T Issue    1997\n=--[A] [B]\nb3\nb4\nb5\nb6\n", {"b3", "b4"}},
-      {"a boxed heading at the end of the file, cut short, loads empty", "T Issue    1997\n" + kRuleLine + "\n\n\"Boxed\"\n", {}},
+       "T Issue    1997\n=--[A] [B]\nb3\nb4\nb5\nb6\n",
+       {"b3", "b4"}},
+      {"a boxed heading at the end of the file, cut short, loads empty",
+       "T Issue    1997\n" + kRuleLine + "\n\n\"Boxed\"\n",
+       {}},
   };
   for (const auto& tc : cases) {
     Flow f;
@@ -355,13 +364,13 @@ TEST(ViewerKeys, MovingAndMarking) {
       {"End while extending", 30, {m, kEnd}, 30, 1, 30, ""},
       {"PgDn while extending", 40, {m, kPgDn}, 22, 1, 22, ""},
       {"PgDn moves the end only when the whole step fits", 30, {m, kPgDn, kPgDn}, 30, 1, 22, ""},
-      {"PgUp can put the end before the start", 40, repeat(10, kDown, repeat(19, kDown) + std::vector{m}) + std::vector{kPgUp},
-       1, 20, 9, ""},
+      {"PgUp can put the end before the start", 40,
+       repeat(10, kDown, repeat(19, kDown) + std::vector{m}) + std::vector{kPgUp}, 1, 20, 9, ""},
       {"Down keys bring the end back", 40,
        repeat(11, kDown, repeat(10, kDown, repeat(19, kDown) + std::vector{m}) + std::vector{kPgUp}), 1, 20, 20, ""},
       {"PgUp does not move an end of 21 or less", 40, {m, kDown, kPgUp}, 1, 1, 2, ""},
-      {"Home while extending keeps the range", 40, repeat(3, kDown, repeat(5, kDown) + std::vector{m}) + std::vector{kHome},
-       1, 6, 9, ""},
+      {"Home while extending keeps the range", 40,
+       repeat(3, kDown, repeat(5, kDown) + std::vector{m}) + std::vector{kHome}, 1, 6, 9, ""},
       {"the second M fixes the range: Down moves the view", 30, {m, kDown, m, kDown, kDown}, 3, 1, 2, ""},
       {"a third M does nothing", 30, {m, kDown, m, m, kDown}, 2, 1, 2, ""},
       {"U clears, then M starts anew at row 3", 30, {m, kDown, m, kDown, kDown, ch('u'), m}, 3, 3, 3, ""},
@@ -532,8 +541,12 @@ TEST(ViewerAnimation, AKeyArrivingDuringAnAnimationEndsItAndIsThenHandled) {
   } cases[] = {
       {"Down during the scroll-in moves the view", true, {kDown}, 7 * 1000, 0, 2},
       {"Esc during the scroll-in, then the whole scroll-out", true, {kEsc}, 7 * 1000 + 231 * 2000, 1, 0},
-      {"Esc and Down during the scroll-in go straight back to the list and move the bar", true, {kEsc, kDown},
-       7 * 1000, 2, 0},
+      {"Esc and Down during the scroll-in go straight back to the list and move the bar",
+       true,
+       {kEsc, kDown},
+       7 * 1000,
+       2,
+       0},
       {"Down during the scroll-out moves the bar", false, {kDown}, 7 * 2000, 2, 0},
   };
   for (const auto& tc : cases) {
@@ -562,7 +575,8 @@ TEST(ViewerAnimation, AKeyArrivingDuringAnAnimationEndsItAndIsThenHandled) {
     if (tc.topLine > 0) {
       EXPECT_EQ(f.reader.viewer.topLine, tc.topLine) << tc.name;
     }
-    EXPECT_TRUE(f.screen() == slow.screen()) << tc.name << "\n" << support::dump(f.screen()) << "\nafter whole animations:\n"
+    EXPECT_TRUE(f.screen() == slow.screen()) << tc.name << "\n"
+                                             << support::dump(f.screen()) << "\nafter whole animations:\n"
                                              << support::dump(slow.screen());
   }
 }
@@ -621,13 +635,21 @@ TEST(Introduction, SongLinesForConfiguredMissingAndEmptySlots) {
     std::vector<std::string> lines53to60;
   } cases[] = {
       {"no songs: the built-in lines", "", {}, {"^F1^-", "", "^F2^-", "", "^F3^-", "", "^F4^-", ""}},
-      {"a song and its description", "MUSIC1=SONG.MOD Best tune\n", {"SONG.MOD"},
+      {"a song and its description",
+       "MUSIC1=SONG.MOD Best tune\n",
+       {"SONG.MOD"},
        {"^F1^- Best tune", "       (~song.mod~)", "^F2^-", "", "^F3^-", "", "^F4^-", ""}},
-      {"a missing song is framed in backquotes", "MUSIC3=GONE.S3M Lost one\n", {},
+      {"a missing song is framed in backquotes",
+       "MUSIC3=GONE.S3M Lost one\n",
+       {},
        {"^F1^-", "", "^F2^-", "", "^F3^- Lost one", "       (`File not found`)", "^F4^-", ""}},
-      {"an empty slot keeps its lines", "MUSIC2=\nMUSIC4=b.xm\n", {"b.xm"},
+      {"an empty slot keeps its lines",
+       "MUSIC2=\nMUSIC4=b.xm\n",
+       {"b.xm"},
        {"^F1^-", "", "^F2^-", "", "^F3^-", "", "^F4^-", "       (~b.xm~)"}},
-      {"a long description is cut at column 80", "MUSIC1=GONE.MOD " + longDescription + "\n", {},
+      {"a long description is cut at column 80",
+       "MUSIC1=GONE.MOD " + longDescription + "\n",
+       {},
        {"^F1^- " + longDescription.substr(0, 74), "       (`File not found`)", "^F2^-", "", "^F3^-", "", "^F4^-", ""}},
   };
   for (const auto& tc : cases) {

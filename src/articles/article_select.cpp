@@ -8,12 +8,12 @@
 #include <algorithm>
 
 #include "articles/articles.h"
-#include "reader/frame.h"
-#include "reader/key_rules.h"
-#include "reader/list_screen.h"
 #include "external/external.h"
 #include "external/screen_keys.h"
 #include "issue/search.h"
+#include "reader/frame.h"
+#include "reader/key_rules.h"
+#include "reader/list_screen.h"
 
 namespace articles {
 

@@ -8,13 +8,13 @@
 #include <optional>
 
 #include "catalogue/catalogue.h"
+#include "external/external.h"
+#include "external/screen_keys.h"
+#include "issue/search.h"
 #include "reader/frame.h"
 #include "reader/key_rules.h"
 #include "reader/list_screen.h"
 #include "reader/text.h"
-#include "external/external.h"
-#include "external/screen_keys.h"
-#include "issue/search.h"
 
 namespace catalogue {
 

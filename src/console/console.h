@@ -193,8 +193,8 @@ class Console {
   bool fullScreen_ = false;
   bool showInputCursor_ = false;
   bool lineModeAtLineStart_ = true;  // line mode: the terminal's cursor is at the start of a line
-  bool screenSaved_ = false;       // page 0 is saved on page 1 for a child program's screen
-  bool childOutputShown_ = false;  // the terminal shows what a child printed; nothing is presented
+  bool screenSaved_ = false;         // page 0 is saved on page 1 for a child program's screen
+  bool childOutputShown_ = false;    // the terminal shows what a child printed; nothing is presented
 };
 
 // The fatal report's first line: "Error 53 occurred in module PXREAD at address 0001:0a2c".

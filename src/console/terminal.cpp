@@ -14,11 +14,11 @@
 #include <curses.h>
 // For setupterm: the terminal type is looked at before any screen exists. (term.h also defines
 // every capability's long name, such as columns, as a macro.)
-#include <term.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <langinfo.h>
+#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -174,7 +174,8 @@ std::string joinedSgr(const std::string& sequences) {
     bool sgr = sequences.compare(i, 2, "\033[") == 0;
     if (sgr) {
       end = i + 2;
-      while (end < sequences.size() && (std::isdigit(static_cast<unsigned char>(sequences[end])) || sequences[end] == ';'))
+      while (end < sequences.size() &&
+             (std::isdigit(static_cast<unsigned char>(sequences[end])) || sequences[end] == ';'))
         ++end;
       sgr = end < sequences.size() && sequences[end] == 'm' && end > i + 2;
     }
@@ -200,7 +201,6 @@ std::string joinedSgr(const std::string& sequences) {
   return out;
 }
 
-
 // What one present writes: built in a buffer against the shadow of what the terminal shows, and
 // sent with one write(). ncurses keeps the keyboard and the terminal modes; it never draws the
 // reader's pages, so no present waits on its update (which would look for typed keys and take
@@ -217,10 +217,10 @@ struct Output {
   Controls controls;
   std::array<Glyph, 256> glyphs;
   std::string out;
-  int row = 0;      // where the terminal's cursor stands; 0 when not known
+  int row = 0;  // where the terminal's cursor stands; 0 when not known
   int column = 0;
-  int attr = -1;    // the attribute the terminal draws with; -1 when not known
-  bool acs = false;  // the line-drawing set is on
+  int attr = -1;      // the attribute the terminal draws with; -1 when not known
+  bool acs = false;   // the line-drawing set is on
   int regionTop = 0;  // the scrolling region as set; 0 when not known
   int regionBottom = 0;
 };
@@ -240,9 +240,9 @@ struct TerminalBackend::Screen {
   int cursorMode = -1;  // what ncurses was last told: 0 hidden, 1 shown, -1 not yet
   bool tooSmall = false;
   bool blocking = true;
-  bool left = false;  // after leaveFullScreen
+  bool left = false;            // after leaveFullScreen
   bool resizesCounted = false;  // every SIGWINCH counts in terminal_restore::sizeSignals()
-  long sizeSignalsSeen = -1;  // the count when the size was last asked for
+  long sizeSignalsSeen = -1;    // the count when the size was last asked for
   std::string showCursor;
   std::string hideCursor;
   std::string resetAttributes;

@@ -171,7 +171,9 @@ int singleNumber(std::string_view parameters) {
 const EscapeResult kNeedMore{};
 const EscapeResult kIgnored{EscapeStep::kIgnore, {}, {}};
 
-EscapeResult keyOrIgnored(std::optional<KeyCode> key) { return key ? EscapeResult{EscapeStep::kKey, *key, {}} : kIgnored; }
+EscapeResult keyOrIgnored(std::optional<KeyCode> key) {
+  return key ? EscapeResult{EscapeStep::kKey, *key, {}} : kIgnored;
+}
 
 const LineArtGlyphs* findLineArt(char32_t glyph) {
   for (const LineArtGlyphs& entry : kLineArt)

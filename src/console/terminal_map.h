@@ -81,7 +81,7 @@ inline constexpr std::string_view kBracketedPasteOff = "\x1b[?2004l";
 enum class EscapeStep { kNeedMore, kKey, kIgnore };
 struct EscapeResult {
   EscapeStep step = EscapeStep::kNeedMore;
-  KeyCode key{};         // for kKey
+  KeyCode key{};          // for kKey
   std::u32string replay;  // for kKey: code points read past the key, to be read again
   friend bool operator==(const EscapeResult&, const EscapeResult&) = default;
 };

@@ -20,7 +20,7 @@ namespace {
 struct RestoreRecord {
   volatile std::sig_atomic_t armed = 0;
   volatile std::sig_atomic_t childRunning = 0;
-  volatile std::sig_atomic_t childPid = 0;   // the child program the terminal is handed to, 0 if none
+  volatile std::sig_atomic_t childPid = 0;  // the child program the terminal is handed to, 0 if none
   int outputFd = -1;
   int inputFd = -1;
   bool haveModes = false;

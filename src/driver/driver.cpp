@@ -10,11 +10,11 @@
 
 #include "articles/articles.h"
 #include "catalogue/catalogue.h"
-#include "host/host_error.h"
-#include "reader/frame.h"
 #include "external/external.h"
+#include "host/host_error.h"
 #include "issue/issue.h"
 #include "issue/search.h"
+#include "reader/frame.h"
 #include "viewer/viewer.h"
 
 namespace driver {

@@ -193,12 +193,12 @@ bool plainInWord(char ch) {
 // rather than look up as a program.
 bool shellOwnWord(std::string_view word) {
   static constexpr std::string_view kWords[] = {
-      "!",       "{",     "}",        "[[",     "]]",    ".",      ":",     "[",       "alias",  "bg",
-      "break",   "case",  "cd",       "command", "continue", "do",  "done",  "echo",    "elif",   "else",
-      "esac",    "eval",  "exec",     "exit",   "export", "false", "fc",    "fg",      "fi",     "for",
-      "function", "getopts", "hash",  "if",     "in",    "jobs",   "kill",  "local",   "printf", "pwd",
-      "read",    "readonly", "return", "select", "set",  "shift",  "test",  "then",    "time",   "times",
-      "trap",    "true",  "type",     "ulimit", "umask", "unalias", "unset", "until",  "wait",   "while"};
+      "!",        "{",        "}",      "[[",      "]]",       ".",       ":",     "[",     "alias",  "bg",
+      "break",    "case",     "cd",     "command", "continue", "do",      "done",  "echo",  "elif",   "else",
+      "esac",     "eval",     "exec",   "exit",    "export",   "false",   "fc",    "fg",    "fi",     "for",
+      "function", "getopts",  "hash",   "if",      "in",       "jobs",    "kill",  "local", "printf", "pwd",
+      "read",     "readonly", "return", "select",  "set",      "shift",   "test",  "then",  "time",   "times",
+      "trap",     "true",     "type",   "ulimit",  "umask",    "unalias", "unset", "until", "wait",   "while"};
   return std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords);
 }
 
@@ -245,7 +245,8 @@ std::optional<SimpleCommand> simpleCommand(std::string_view line) {
         return std::nullopt;
       }
     }
-    if (command.words.empty() && (word.empty() || word.find('=') != std::string::npos || !plainOnly || shellOwnWord(word)))
+    if (command.words.empty() &&
+        (word.empty() || word.find('=') != std::string::npos || !plainOnly || shellOwnWord(word)))
       return std::nullopt;
     command.words.push_back(std::move(word));
   }

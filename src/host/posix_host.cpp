@@ -22,9 +22,9 @@
 #include <optional>
 #include <utility>
 
-#include "host/host_error.h"
 #include "host/dos_names.h"
 #include "host/exit_word.h"
+#include "host/host_error.h"
 
 extern char** environ;
 

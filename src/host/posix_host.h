@@ -92,7 +92,7 @@ class PosixHost : public Host {
 
   int outputFd_ = -1;
   std::string outputName_;
-  std::string outputTemp_;    // the file being written beside its target, renamed over it at close
+  std::string outputTemp_;  // the file being written beside its target, renamed over it at close
   std::string outputTarget_;
   std::string outputBuffer_;
   std::string_view lineEnd_ = "\n";

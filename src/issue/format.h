@@ -14,7 +14,8 @@
 namespace issue {
 
 // One "=", 77 "-", one "=": the first and last line of a boxed heading, and a line that ends a body.
-inline constexpr std::string_view kRule = "=-----------------------------------------------------------------------------=";
+inline constexpr std::string_view kRule =
+    "=-----------------------------------------------------------------------------=";
 // The two beginnings of a section heading.
 inline constexpr std::string_view kSectionPrefixes[] = {"=-[", "==["};
 // The seven three-character pieces of the marker set "=--==-=_-" that begin a bracketed heading.

@@ -74,8 +74,8 @@ void showPromptRowMessage(console::Console& c, std::string_view text) {
 }
 
 void showPromptRowError(console::Console& c, int errorNumber, std::string_view subject) {
-  showPromptRowMessage(c, "Error " + std::to_string(errorNumber) + ": " + host::errorText(errorNumber) + ": " +
-                              std::string(subject));
+  showPromptRowMessage(
+      c, "Error " + std::to_string(errorNumber) + ": " + host::errorText(errorNumber) + ": " + std::string(subject));
 }
 
 }  // namespace reader

@@ -107,8 +107,8 @@ struct MarkRange {
 struct FindState {
   std::string findTerm;
   int matchLine = 0;
-  int matchColumn = 0;     // screen column where the highlight starts; below 1 on a heading's mark
-  bool matched = false;    // a match to show and to repeat
+  int matchColumn = 0;   // screen column where the highlight starts; below 1 on a heading's mark
+  bool matched = false;  // a match to show and to repeat
 };
 
 // No match to show or to repeat; the term stays for the next find.

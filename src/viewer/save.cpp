@@ -70,7 +70,8 @@ void saveLines(Reader& r) {
 
 void printLines(Reader& r) {
   reader::clearMatch(r.viewer.find);
-  std::string device = deviceName(reader::promptEntry(r.console, "Print to device (default is 'LPT1:', 'N' to cancel): "));
+  std::string device =
+      deviceName(reader::promptEntry(r.console, "Print to device (default is 'LPT1:', 'N' to cancel): "));
   if (reader::upperCase(device.substr(0, 1)) == "N") return;
   writeOutput(r, device, Channel::kPrinter, [&r] {
     writeLines(r);

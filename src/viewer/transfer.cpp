@@ -84,8 +84,8 @@ bool fileListArticle(const Reader& r) {
 }
 
 void retrieveFile(Reader& r) {
-  std::string directory =
-      "/pub" + std::string(withoutTrailingBlanks(r.buffer.lines[1].substr(kDirectoryColumn - 1, kNameColumns - kDirectoryColumn + 1)));
+  std::string directory = "/pub" + std::string(withoutTrailingBlanks(r.buffer.lines[1].substr(
+                                       kDirectoryColumn - 1, kNameColumns - kDirectoryColumn + 1)));
   std::string file(withoutTrailingBlanks(currentRow(r).substr(0, kNameColumns)));
   commandScreen(r, "Retrieving: ", directory + file);
   std::string command = commandLine(r.settings.ftpCommand, kFilePlaceholder, directory + file);

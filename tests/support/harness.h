@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "support/headless.h"
 #include "reader/reader.h"
 #include "support/fake_host.h"
+#include "support/headless.h"
 #include "support/temp_dir.h"
 
 namespace support {

@@ -62,7 +62,7 @@ class HeadlessBackend : public console::Backend {
   void leaveFullScreen(const console::Page& page, int cursorRow) override;
   void waitKeyLineMode() override { ++lineModeKeyWaits; }
 
-  std::string transcript;  // everything written in line mode, including what leaveFullScreen prints
+  std::string transcript;        // everything written in line mode, including what leaveFullScreen prints
   std::string belowChildOutput;  // what the reader wrote below a child program's output
   int fullScreenEntries = 0;
   int presents = 0;

@@ -37,7 +37,9 @@ Pty::~Pty() {
   close(master_);
 }
 
-void Pty::startCollecting() { reader_ = std::thread([this] { collect(); }); }
+void Pty::startCollecting() {
+  reader_ = std::thread([this] { collect(); });
+}
 
 std::string Pty::slaveName() const {
   const char* name = ttyname(slave_);

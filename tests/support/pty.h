@@ -7,9 +7,9 @@
 
 #include <termios.h>
 
+#include <pthread.h>
 #include <atomic>
 #include <mutex>
-#include <pthread.h>
 #include <string>
 #include <string_view>
 #include <thread>
