@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -348,56 +349,49 @@ void moveTo(Output& o, int row, int column) {
   o.column = column;
 }
 
+// How an attribute looks on this terminal: its ANSI colours, and the modes that stand in for
+// what the terminal lacks (bold for a bright foreground on 8 colours; bold and reverse without
+// colours).
+struct Look {
+  int fg = 0;
+  int bg = 0;
+  bool blink = false;
+  bool bold = false;
+  bool reverse = false;
+};
+
+Look lookOf(const Screen& s, int attr) {
+  const CellColours colours = decodeAttribute(static_cast<std::uint8_t>(attr));
+  Look look{pcToAnsiColour(colours.foreground), pcToAnsiColour(colours.background), colours.blink};
+  if (s.foregroundCount == 8 && look.fg >= 8) {
+    look.bold = true;
+    look.fg -= 8;
+  } else if (s.foregroundCount == 0) {
+    look.bold = colours.foreground >= 8;
+    look.reverse = colours.background != 0;
+  }
+  return look;
+}
+
 void setAttribute(Output& o, const Screen& s, int attr) {
   if (o.attr == attr) return;
-  CellColours want = decodeAttribute(static_cast<std::uint8_t>(attr));
-  int wantFg = pcToAnsiColour(want.foreground);
-  bool wantBold = false;
-  bool wantReverse = false;
-  if (s.foregroundCount == 8 && wantFg >= 8) {
-    wantBold = true;
-    wantFg -= 8;
-  } else if (s.foregroundCount == 0) {
-    wantBold = want.foreground >= 8;
-    wantReverse = want.background != 0;
-  }
+  const Look want = lookOf(s, attr);
+  std::optional<Look> have;
+  if (o.attr >= 0) have = lookOf(s, o.attr);
+  // Blink, bold and reverse are only ever switched off all together.
+  if (have && ((have->blink && !want.blink) || (have->bold && !want.bold) || (have->reverse && !want.reverse)))
+    have.reset();
   std::string sgr;
-  bool reset = o.attr < 0;
-  int haveFg = -1;
-  int haveBg = -1;
-  if (!reset) {
-    CellColours have = decodeAttribute(static_cast<std::uint8_t>(o.attr));
-    haveFg = pcToAnsiColour(have.foreground);
-    bool haveBold = false;
-    bool haveReverse = false;
-    if (s.foregroundCount == 8 && haveFg >= 8) {
-      haveBold = true;
-      haveFg -= 8;
-    } else if (s.foregroundCount == 0) {
-      haveBold = have.foreground >= 8;
-      haveReverse = have.background != 0;
-    }
-    haveBg = pcToAnsiColour(have.background);
-    // Blink, bold and reverse are only ever switched off all together.
-    reset = (have.blink && !want.blink) || (haveBold && !wantBold) || (haveReverse && !wantReverse);
-    if (!reset) {
-      if (want.blink && !have.blink) sgr += o.controls.blink;
-      if (wantBold && !haveBold) sgr += o.controls.bold;
-      if (wantReverse && !haveReverse) sgr += o.controls.rev;
-    }
-  }
-  if (reset) {
+  if (!have) {
     sgr = s.resetAttributes;
     o.acs = false;  // sgr0 also ends the line-drawing set on the terminals that have one
-    haveFg = haveBg = -1;
-    if (want.blink) sgr += o.controls.blink;
-    if (wantBold) sgr += o.controls.bold;
-    if (wantReverse) sgr += o.controls.rev;
   }
+  if (want.blink && !(have && have->blink)) sgr += o.controls.blink;
+  if (want.bold && !(have && have->bold)) sgr += o.controls.bold;
+  if (want.reverse && !(have && have->reverse)) sgr += o.controls.rev;
   if (s.foregroundCount > 0) {
-    if (wantFg != haveFg) sgr += o.controls.setafOf[static_cast<std::size_t>(wantFg)];
-    int wantBg = pcToAnsiColour(want.background);
-    if (wantBg != haveBg) sgr += o.controls.setabOf[static_cast<std::size_t>(wantBg)];
+    if (!have || want.fg != have->fg) sgr += o.controls.setafOf[static_cast<std::size_t>(want.fg)];
+    if (!have || want.bg != have->bg) sgr += o.controls.setabOf[static_cast<std::size_t>(want.bg)];
   }
   o.out += joinedSgr(sgr);
   o.attr = attr;

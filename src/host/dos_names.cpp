@@ -209,6 +209,47 @@ bool onlyBlanksFrom(std::string_view line, std::size_t i) {
 
 }  // namespace
 
+namespace {
+
+// One word of a simple command from `i` on, its quotes removed; nothing when the line is no
+// simple command. `plain` tells whether the word had no quote or escape. The word ends at a blank,
+// at the end, or at a ">" that follows letters (the digits of "2>" would name a descriptor).
+std::optional<std::string> commandWord(std::string_view line, std::size_t& i, bool& plain) {
+  std::string word;
+  plain = true;
+  while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+    const char ch = line[i];
+    if (ch == '\'') {
+      const std::size_t close = line.find('\'', i + 1);
+      if (close == std::string_view::npos) return std::nullopt;
+      word.append(line.substr(i + 1, close - i - 1));
+      i = close + 1;
+      plain = false;
+    } else if (ch == '\\') {
+      if (i + 1 >= line.size() || line[i + 1] == '\n') return std::nullopt;
+      word += line[i + 1];
+      i += 2;
+      plain = false;
+    } else if (plainInWord(ch)) {
+      word += ch;
+      ++i;
+    } else if (ch == '>' && plain && word.find_first_not_of("0123456789") != std::string::npos) {
+      break;  // "cmodtsr> nul": the operator ends the word
+    } else {
+      return std::nullopt;
+    }
+  }
+  return word;
+}
+
+// Whether `word`, with nothing quoted in it, can name the program: no keyword, built-in command
+// or assignment.
+bool namesProgram(const std::string& word, bool plain) {
+  return plain && !word.empty() && word.find('=') == std::string::npos && !shellOwnWord(word);
+}
+
+}  // namespace
+
 std::optional<SimpleCommand> simpleCommand(std::string_view line) {
   SimpleCommand command;
   std::size_t i = 0;
@@ -221,34 +262,10 @@ std::optional<SimpleCommand> simpleCommand(std::string_view line) {
       command.outputToNul = true;
       break;
     }
-    std::string word;
-    bool plainOnly = true;  // no quote or escape: a keyword or an assignment would count as such
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
-      const char ch = line[i];
-      if (ch == '\'') {
-        const std::size_t close = line.find('\'', i + 1);
-        if (close == std::string_view::npos) return std::nullopt;
-        word.append(line.substr(i + 1, close - i - 1));
-        i = close + 1;
-        plainOnly = false;
-      } else if (ch == '\\') {
-        if (i + 1 >= line.size() || line[i + 1] == '\n') return std::nullopt;
-        word += line[i + 1];
-        i += 2;
-        plainOnly = false;
-      } else if (plainInWord(ch)) {
-        word += ch;
-        ++i;
-      } else if (ch == '>' && plainOnly && word.find_first_not_of("0123456789") != std::string::npos) {
-        break;  // "cmodtsr> nul": the operator ends the word (digits alone would name a descriptor)
-      } else {
-        return std::nullopt;
-      }
-    }
-    if (command.words.empty() &&
-        (word.empty() || word.find('=') != std::string::npos || !plainOnly || shellOwnWord(word)))
-      return std::nullopt;
-    command.words.push_back(std::move(word));
+    bool plain = true;
+    std::optional<std::string> word = commandWord(line, i, plain);
+    if (!word || (command.words.empty() && !namesProgram(*word, plain))) return std::nullopt;
+    command.words.push_back(std::move(*word));
   }
   if (command.words.empty()) return std::nullopt;
   return command;
