@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/cp437.h"
+
 namespace viewer {
 
 namespace {
@@ -104,21 +106,15 @@ constexpr Glyph decodeAt(std::string_view text, std::size_t at) {
   return {ch, length};
 }
 
-// The line drawing and arrow glyphs the article uses, with their code page 437 bytes.
-struct DrawingByte {
-  char32_t glyph;
-  int byte;
-};
-constexpr DrawingByte kDrawingBytes[] = {
-    {U'─', 196}, {U'│', 179}, {U'┌', 218}, {U'┐', 191}, {U'└', 192}, {U'┘', 217}, {U'├', 195},
-    {U'┤', 180}, {U'┬', 194}, {U'┴', 193}, {U'┼', 197}, {U'↑', 24},  {U'↓', 25},
-};
+// The line drawing and arrow glyphs the article may use besides ASCII; their bytes are the
+// console's.
+constexpr char32_t kDrawingGlyphs[] = {U'─', U'│', U'┌', U'┐', U'└', U'┘', U'├', U'┤', U'┬', U'┴', U'┼', U'↑', U'↓'};
 
 // The code page 437 byte of a character the article may use, or -1.
 constexpr int articleByte(char32_t ch) {
   if (ch == U'\n' || (ch >= U' ' && ch <= U'~')) return static_cast<int>(ch);
-  for (const DrawingByte& d : kDrawingBytes) {
-    if (d.glyph == ch) return d.byte;
+  for (const char32_t glyph : kDrawingGlyphs) {
+    if (glyph == ch) return console::unicodeToCp437(ch).value_or(-1);
   }
   return -1;
 }
