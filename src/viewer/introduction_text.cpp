@@ -106,15 +106,20 @@ constexpr Glyph decodeAt(std::string_view text, std::size_t at) {
   return {ch, length};
 }
 
-// The line drawing and arrow glyphs the article may use besides ASCII; their bytes are the
-// console's.
+// The line drawing and arrow glyphs the article may use besides ASCII, and their bytes, looked up
+// once in the console's table.
 constexpr char32_t kDrawingGlyphs[] = {U'─', U'│', U'┌', U'┐', U'└', U'┘', U'├', U'┤', U'┬', U'┴', U'┼', U'↑', U'↓'};
+constexpr std::array<int, std::size(kDrawingGlyphs)> kDrawingBytes = [] {
+  std::array<int, std::size(kDrawingGlyphs)> bytes{};
+  for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = console::unicodeToCp437(kDrawingGlyphs[k]).value_or(-1);
+  return bytes;
+}();
 
 // The code page 437 byte of a character the article may use, or -1.
 constexpr int articleByte(char32_t ch) {
   if (ch == U'\n' || (ch >= U' ' && ch <= U'~')) return static_cast<int>(ch);
-  for (const char32_t glyph : kDrawingGlyphs) {
-    if (glyph == ch) return console::unicodeToCp437(ch).value_or(-1);
+  for (std::size_t k = 0; k < kDrawingBytes.size(); ++k) {
+    if (kDrawingGlyphs[k] == ch) return kDrawingBytes[k];
   }
   return -1;
 }
