@@ -117,25 +117,10 @@ inline std::string pxreadPath(const char* argument) {
   return std::filesystem::absolute(binary).lexically_normal().string();
 }
 
-// Starts `binary` in `directory` on a new pseudo-terminal of 80 x 25; the child's process id with
-// the master side in `master`, or -1.
-inline pid_t startOnPty(const std::string& binary, const std::string& directory, int& master) {
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid != 0) return pid;
-  if (chdir(directory.c_str()) != 0) _exit(126);
-  setenv("TERM", "xterm-256color", 1);
-  setenv("LC_ALL", "C.UTF-8", 1);
-  execl(binary.c_str(), "pxread", static_cast<char*>(nullptr));
-  _exit(127);
-}
-
-// Starts `argv` (argv[0] found on PATH) in `directory` on a new pseudo-terminal of 80 x 25 with
-// the same terminal type and locale, and the variables `environment` ("NAME=value") besides.
-inline pid_t startCommandOnPty(const std::vector<std::string>& argv, const std::string& directory,
-                               const std::vector<std::string>& environment, int& master) {
+// Forks a child on a new pseudo-terminal of 80 x 25 (the master side in `master`), in
+// `directory`, with TERM=xterm-256color, a UTF-8 locale and the variables `environment`
+// ("NAME=value") besides; the child's process id, or 0 in the child, which then starts its program.
+inline pid_t forkOnPty(const std::string& directory, const std::vector<std::string>& environment, int& master) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -145,6 +130,24 @@ inline pid_t startCommandOnPty(const std::vector<std::string>& argv, const std::
   setenv("TERM", "xterm-256color", 1);
   setenv("LC_ALL", "C.UTF-8", 1);
   for (const std::string& assignment : environment) putenv(const_cast<char*>(assignment.c_str()));
+  return 0;
+}
+
+// Starts `binary` in `directory` on a new pseudo-terminal of 80 x 25; the child's process id with
+// the master side in `master`, or -1.
+inline pid_t startOnPty(const std::string& binary, const std::string& directory, int& master) {
+  const pid_t pid = forkOnPty(directory, {}, master);
+  if (pid != 0) return pid;
+  execl(binary.c_str(), "pxread", static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+// Starts `argv` (argv[0] found on PATH) in `directory` on a new pseudo-terminal of 80 x 25 with
+// the same terminal type and locale, and the variables `environment` ("NAME=value") besides.
+inline pid_t startCommandOnPty(const std::vector<std::string>& argv, const std::string& directory,
+                               const std::vector<std::string>& environment, int& master) {
+  const pid_t pid = forkOnPty(directory, environment, master);
+  if (pid != 0) return pid;
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
