@@ -53,8 +53,10 @@ std::string usageText() {
          "  -h, --help  show this text and end\n"
          "  --version   show the program's name and version and end\n"
          "\n"
+         "Keys: those the Introduction shows; besides them, Ctrl-L draws the screen again.\n"
+         "\n"
          "Exit status: 0 after Esc on the issue list, 1 when no issue was found, 2 after\n"
-         "a usage error, without a terminal, or after a fatal error.\n"
+         "a usage error, without a terminal it can drive (TERM), or after a fatal error.\n"
          "The manual is PXREAD.DOC, or man pxread.\n";
 }
 
