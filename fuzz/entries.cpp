@@ -664,7 +664,7 @@ void lineInput(Input input) {
   backend.pushAction([&watch, lineEnded] { watch(lineEnded); });
   try {
     for (;;) {
-      const std::string item = c.lineInput();
+      const std::string item = c.lineInput().value_or("");
       if (item.size() > static_cast<std::size_t>(console::kColumns))
         broken("line input: an entry of " + std::to_string(item.size()) + " characters");
     }

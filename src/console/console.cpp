@@ -244,7 +244,7 @@ KeyCode Console::redoFromStart(int row, int column, const std::array<Cell, kColu
   return key;
 }
 
-std::string Console::lineInput() {
+std::optional<std::string> Console::lineInput() {
   const int entryRow = row_;
   const int entryColumn = column();
   std::array<Cell, kColumns> saved{};

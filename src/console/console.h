@@ -52,20 +52,40 @@ inline constexpr std::uint8_t kPgUp = 73;
 inline constexpr std::uint8_t kEnd = 79;
 inline constexpr std::uint8_t kDown = 80;
 inline constexpr std::uint8_t kPgDn = 81;
+inline constexpr std::uint8_t kLeft = 75;
+inline constexpr std::uint8_t kRight = 77;
+inline constexpr std::uint8_t kInsert = 82;
+inline constexpr std::uint8_t kDelete = 83;
+// Codes of the terminal's own that no PC key has. A bracketed paste arrives as kPasteBegin, the
+// pasted characters as typed keys, and kPasteEnd. A mouse event carries the cell it happened on.
+inline constexpr std::uint8_t kPasteBegin = 0xF0;
+inline constexpr std::uint8_t kPasteEnd = 0xF1;
+inline constexpr std::uint8_t kWheelUp = 0xF2;
+inline constexpr std::uint8_t kWheelDown = 0xF3;
+inline constexpr std::uint8_t kClick = 0xF4;  // the left button pressed
 }  // namespace scan
 
 inline constexpr std::uint8_t kEnter = 13;
 inline constexpr std::uint8_t kEsc = 27;
 inline constexpr std::uint8_t kBackspace = 8;
 
-// One key: a character, or NUL followed by a scan code (ch == 0).
+// One key: a character, or NUL followed by a scan code (ch == 0). A mouse event is an extended key
+// with the screen cell (1-based, on the 80 x 25 page) where it happened.
 struct KeyCode {
   std::uint8_t ch = 0;
   std::uint8_t scan = 0;
+  std::uint8_t row = 0;
+  std::uint8_t column = 0;
 
   static KeyCode character(std::uint8_t c) { return {c, 0}; }
   static KeyCode extended(std::uint8_t s) { return {0, s}; }
+  static KeyCode mouse(std::uint8_t s, int row, int column) {
+    return {0, s, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column)};
+  }
   bool isExtended() const { return ch == 0; }
+  bool isMouse() const {
+    return ch == 0 && (scan == scan::kWheelUp || scan == scan::kWheelDown || scan == scan::kClick);
+  }
   bool isScan(std::uint8_t s) const { return ch == 0 && scan == s; }
   // The character upper-cased (letters a to z only); 0 for an extended key.
   std::uint8_t upper() const { return (ch >= 'a' && ch <= 'z') ? static_cast<std::uint8_t>(ch - 32) : ch; }
@@ -107,6 +127,8 @@ class Backend {
   // The process the terminal is handed to (0: none any more), so that a signal that ends the
   // reader can end it too.
   virtual void childStarted(int) {}
+  // Mouse reporting on or off (off until asked for: it takes the terminal's own text selection).
+  virtual void setMouse(bool) {}
   // Leaves full-screen mode; the rows above the cursor row of `page` are printed on the
   // terminal's normal screen, the cursor on the line below them.
   virtual void leaveFullScreen(const Page& page, int cursorRow) = 0;
@@ -139,8 +161,9 @@ class Console {
   KeyCode waitKey();
   // One line typed at the cursor in the current colours, read as one text item. A refused entry
   // is replaced by "Redo from start" on its row until the next key, which begins the entry again
-  // at the same place; nothing outside the entry's cells changes.
-  std::string lineInput();
+  // at the same place; nothing outside the entry's cells changes. Empty when the entry is
+  // cancelled.
+  std::optional<std::string> lineInput();
   // Animation pause of `counts` empty loop counts; presents first so the frame is seen. While a
   // key is waiting it does neither: the animation runs to its last frame at once, and the key is
   // handled by the next wait for a key.

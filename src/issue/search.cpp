@@ -72,7 +72,7 @@ Outcome askForSearch(Reader&) { return Next::SearchPrompt; }
 
 Next startSearch(Reader& r) {
   reader::clearMatch(r.viewer.find);
-  std::string term = reader::promptEntry(r.console, "Search: ");
+  std::string term = reader::promptEntry(r.console, "Search: ").value_or("");
   r.search.searchTerm = reader::upperCase(term);
   r.search.searchIssue = reader::kFirstIssueEntry;
   r.currentIssue = reader::kFirstIssueEntry;

@@ -50,12 +50,12 @@ void drawPageArrows(console::Console& c, bool earlierPage, bool laterPage) {
   }
 }
 
-std::string promptEntry(console::Console& c, std::string_view label) {
+std::optional<std::string> promptEntry(console::Console& c, std::string_view label) {
   c.locate(kPromptRow, 2);
   c.colour(7);
   c.print(label);
   c.colour(10);
-  std::string entry = c.lineInput();
+  std::optional<std::string> entry = c.lineInput();
   c.locate(kPromptRow, 2);
   c.print(std::string(console::kColumns - 1, ' '));
   return entry;

@@ -5,6 +5,8 @@
  */
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -36,8 +38,9 @@ void drawBottomRule(console::Console& c);
 void drawPageArrows(console::Console& c, bool earlierPage, bool laterPage);
 
 // A prompt on row 24: the label in light grey from column 2, the entry typed after it in light
-// green, read as one text item; then the row is emptied again. Returns the entry as typed.
-std::string promptEntry(console::Console& c, std::string_view label);
+// green, read as one text item; then the row is emptied again. Returns the entry as typed, or
+// nothing when it was cancelled.
+std::optional<std::string> promptEntry(console::Console& c, std::string_view label);
 
 // `text` and " (press a key)" in light red on the prompt row, cut at column 80; a key clears the
 // row again.

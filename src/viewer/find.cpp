@@ -61,7 +61,7 @@ bool findFrom(Reader& r, int from) {
 
 void findText(Reader& r) {
   reader::clearMatch(r.viewer.find);
-  r.viewer.find.findTerm = reader::upperCase(reader::promptEntry(r.console, "Find: "));
+  r.viewer.find.findTerm = reader::upperCase(reader::promptEntry(r.console, "Find: ").value_or(""));
   findFrom(r, 1);
 }
 

@@ -63,7 +63,7 @@ std::string deviceName(std::string entry) {
 
 void saveLines(Reader& r) {
   reader::clearMatch(r.viewer.find);
-  std::string name = reader::promptEntry(r.console, "Save to file: ");
+  std::string name = reader::promptEntry(r.console, "Save to file: ").value_or("");
   if (name.empty() || name.size() > kMaxFileName) return;
   writeOutput(r, name, Channel::kFile, [&r] { writeLines(r); });
 }
@@ -71,7 +71,7 @@ void saveLines(Reader& r) {
 void printLines(Reader& r) {
   reader::clearMatch(r.viewer.find);
   std::string device =
-      deviceName(reader::promptEntry(r.console, "Print to device (default is 'LPT1:', 'N' to cancel): "));
+      deviceName(reader::promptEntry(r.console, "Print to device (default is 'LPT1:', 'N' to cancel): ").value_or(""));
   if (reader::upperCase(device.substr(0, 1)) == "N") return;
   writeOutput(r, device, Channel::kPrinter, [&r] {
     writeLines(r);
