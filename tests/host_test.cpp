@@ -794,6 +794,24 @@ TEST(HostShell, TheCommandDirectoryComesLastInTheChildsPath) {
   EXPECT_TRUE(path.ends_with(":" + f.dir.file("beside") + "\n")) << path;
 }
 
+// A silent program started directly (the music player) is left to finish on its own, but the next
+// command, and the end of the host, wait for it: commands still run one after the other.
+TEST(HostShell, ASilentProgramFinishesBeforeTheNextCommandStarts) {
+  HostFixture f;
+  f.dir.mkdir("bin");
+  f.writeScript("bin/slow", "sleep 0.3; echo \"$1\" >> " + f.dir.file("order.txt") + "\n");
+  ScopedEnv path("PATH", f.dir.file("bin") + ":/usr/bin:/bin");
+  f.host.shellSilently("slow first > nul");
+  f.host.shellSilently("slow second > nul");
+  f.host.shell("echo third >> order.txt");
+  EXPECT_EQ(f.dir.read("order.txt"), "first\nsecond\nthird\n");
+  {
+    host::PosixHost ending(f.console, f.dir.path());
+    ending.shellSilently("slow last > nul");
+  }
+  EXPECT_EQ(f.dir.read("order.txt"), "first\nsecond\nthird\nlast\n") << "the host's end waits for it";
+}
+
 // A simple command is started without the shell and gets what the shell would have given it: its
 // words, the output to NUL, the program found in the PATH; a file the system cannot start (a
 // script without "#!") and a program that is not there are still the shell's.

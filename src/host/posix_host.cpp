@@ -390,6 +390,7 @@ PosixHost::PosixHost(console::Console& console, std::string baseDirectory)
     : console_(console), baseDirectory_(std::move(baseDirectory)) {}
 
 PosixHost::~PosixHost() {
+  finishCommand();
   closeInput();
   try {
     closeOutput();
@@ -470,7 +471,14 @@ void PosixHost::shell(const std::string& commandLine) { runCommand(commandLine, 
 
 void PosixHost::shellSilently(const std::string& commandLine) { runCommand(commandLine, true); }
 
+void PosixHost::finishCommand() {
+  if (unfinishedCommand_ < 0) return;
+  waitFor(unfinishedCommand_);
+  unfinishedCommand_ = -1;
+}
+
 void PosixHost::runCommand(const std::string& commandLine, bool silent) {
+  finishCommand();
   const bool interactive = isInteractive(commandLine);
   const std::string interpreter = interactive ? runnableOr("COMSPEC", runnableOr("SHELL", kDefaultInterpreter))
                                               : runnableOr("COMSPEC", kDefaultInterpreter);
@@ -504,9 +512,16 @@ void PosixHost::runCommand(const std::string& commandLine, bool silent) {
     if (handOver) console_.handOver();
     pid_t pid = -1;
     if (simple) pid = startSimpleCommand(setup, *simple);
+    // A silent program started directly (the music player, which returns at once leaving the
+    // song playing) is not waited for here: it finishes while the reader goes on, and the next
+    // command waits for it first, so that commands still run one after the other.
+    const bool waitLater = silent && !handOver && pid >= 0;
     if (pid < 0) pid = setup.start(args, cause);
     if (handOver && pid >= 0) console_.childStarted(pid);
-    if (pid >= 0) waitFor(pid);
+    if (waitLater)
+      unfinishedCommand_ = pid;
+    else if (pid >= 0)
+      waitFor(pid);
     if (handOver) console_.childStarted(0);
     reclaimTerminal();
     if (handOver) console_.takeBack();

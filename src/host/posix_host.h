@@ -73,6 +73,8 @@ class PosixHost : public Host {
   void openOutputFile(const std::string& name);
   void openInPlace(const std::string& target, const std::string& name);
   void runCommand(const std::string& commandLine, bool silent);
+  // Waits for the silent command that was started last, if it has not been waited for yet.
+  void finishCommand();
 
   console::Console& console_;
   std::string baseDirectory_;
@@ -97,6 +99,7 @@ class PosixHost : public Host {
   std::string outputBuffer_;
   std::string_view lineEnd_ = "\n";
   pid_t printerPid_ = -1;
+  pid_t unfinishedCommand_ = -1;  // a silent command left to finish on its own
 };
 
 }  // namespace host
