@@ -61,7 +61,6 @@ void keepForHelp(Reader& r, Next back) {
   h.cursor = r.cursor;
   h.currentIssue = r.currentIssue;
   h.currentArticle = r.currentArticle;
-  if (back != Next::ArticleViewer) return;
   h.buffer = r.buffer;
   h.viewer = r.viewer;
 }

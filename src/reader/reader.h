@@ -149,7 +149,7 @@ struct HelpReturn {
   int cursor = 0;
   int currentIssue = 0;
   int currentArticle = 0;
-  LineBuffer buffer;  // the viewer's article, its place, marks and find
+  LineBuffer buffer;  // the article read last, its place, marks and find
   ViewerState viewer;
   int pendingBar = 0;  // the entry the bar goes back to when the list screen is next entered
 };

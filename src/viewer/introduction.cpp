@@ -66,13 +66,13 @@ Next backFromHelp(Reader& r) {
   Next back = std::exchange(h.screen, Next::End);
   r.currentIssue = h.currentIssue;
   r.currentArticle = h.currentArticle;
+  r.buffer = h.buffer;
+  r.viewer = h.viewer;
   if (back != Next::ArticleViewer) {
     h.pendingBar = h.cursor;
     return back;
   }
   r.cursor = h.cursor;
-  r.buffer = h.buffer;
-  r.viewer = h.viewer;
   return resumeArticleViewer(r);
 }
 
