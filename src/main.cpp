@@ -19,10 +19,10 @@ namespace {
 using driver::kUsageStatus;
 
 // Answers --help, --version and a wrong command line, and enters the directory named; the status
-// to end with, or -1 when the reader is to run.
-int takeCommandLine(int argc, char** argv) {
+// to end with, or -1 when the reader is to run as `line` says.
+int takeCommandLine(int argc, char** argv, driver::CommandLine& line) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const driver::CommandLine line = driver::parseCommandLine(arguments);
+  line = driver::parseCommandLine(arguments);
   switch (line.action) {
     case driver::CommandLine::Action::kHelp: std::fputs(driver::usageText().c_str(), stdout); return 0;
     case driver::CommandLine::Action::kVersion: std::fputs(driver::versionText().c_str(), stdout); return 0;
@@ -41,7 +41,8 @@ int takeCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const int status = takeCommandLine(argc, argv); status >= 0) return status;
+  driver::CommandLine line;
+  if (const int status = takeCommandLine(argc, argv, line); status >= 0) return status;
   // Redirected, the screen's bytes would go into a file while the keys echo unread.
   if (!console::TerminalBackend::attachedToTerminal()) {
     std::fputs("pxread: standard input and output must be a terminal\n", stderr);
@@ -58,5 +59,6 @@ int main(int argc, char** argv) {
   // The music player shim is installed beside the reader; it is found there when PATH has none.
   host.addCommandDirectory(host::programDirectory());
   reader::Reader reader(console, host);
+  reader.settings.mouseOption = line.mouse;
   return driver::runWithFatalReport(reader);
 }

@@ -222,6 +222,17 @@ TEST(Configuration, ExampleLines) {
          EXPECT_EQ(r.settings.mailCommand, "mail\t%address%");
        }},
       {"FTPCMD", {}, [](R r) { EXPECT_EQ(r.settings.ftpCommand, "FTPCMD") << "no = gives the whole line"; }},
+      {"MOUSE=ON", {}, [](R r) { EXPECT_TRUE(r.settings.mouse); }},
+      {"mouse = on  \t", {}, [](R r) { EXPECT_TRUE(r.settings.mouse) << "any case, blanks around ON"; }},
+      {"MOUSE=ON\nMOUSE=OFF", {}, [](R r) { EXPECT_FALSE(r.settings.mouse) << "the later line wins"; }},
+      {"MOUSE=ONE\nMOUSE ON", {}, [](R r) { EXPECT_FALSE(r.settings.mouse) << "ON is the whole value"; }},
+      {"MOUSE=ON\nMUSIC1=a.mod Tune\nMAILCMD=mail",
+       {"a.mod"},
+       [](R r) {
+         EXPECT_TRUE(r.settings.mouse);
+         EXPECT_EQ(r.songs[1].file, "a.mod") << "the other keys are read as before";
+         EXPECT_EQ(r.settings.mailCommand, "mail");
+       }},
       {"  PATH=skipped\n; remark\n\nMAILCMD=a=b",
        {},
        [](R r) {
@@ -262,6 +273,7 @@ TEST(CommandLine, ArgumentsAreReadFromLeftToRight) {
     Action action;
     std::string directory;
     std::string error;
+    bool mouse = false;
   } cases[] = {
       {{}, Action::kRun, "", ""},
       {{"issues"}, Action::kRun, "issues", ""},
@@ -279,6 +291,10 @@ TEST(CommandLine, ArgumentsAreReadFromLeftToRight) {
       {{"--", "--help"}, Action::kRun, "--help", ""},
       {{"one", "two"}, Action::kUsageError, "", "only one directory can be named"},
       {{""}, Action::kUsageError, "", "the directory name is empty"},
+      {{"--mouse"}, Action::kRun, "", "", true},
+      {{"issues", "--mouse"}, Action::kRun, "issues", "", true},
+      {{"--", "--mouse"}, Action::kRun, "--mouse", ""},
+      {{"--mouse=on"}, Action::kUsageError, "", "unknown option --mouse=on"},
   };
   for (const auto& c : cases) {
     std::string label;
@@ -287,8 +303,35 @@ TEST(CommandLine, ArgumentsAreReadFromLeftToRight) {
     EXPECT_EQ(line.action, c.action) << label;
     EXPECT_EQ(line.directory, c.directory) << label;
     EXPECT_EQ(line.error, c.error) << label;
+    EXPECT_EQ(line.mouse, c.mouse) << label;
   }
   EXPECT_EQ(driver::versionText(), "Pelliwax Reader v1.40\n");
+}
+
+// The start-up asks the terminal for mouse reporting when the option or the configuration turns
+// the mouse on, and only after issues were found: a run that finds none never leaves line mode.
+TEST(StartUp, MouseReportingIsAskedForWhenTheMouseIsOn) {
+  const struct {
+    const char* configuration;
+    bool option;
+    bool issue;
+    bool asked;
+  } cases[] = {
+      {"", false, true, false},        {"MOUSE=ON", false, true, true},   {"", true, true, true},
+      {"MOUSE=OFF", true, true, true}, {"MOUSE=ON", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.configuration) + (c.option ? " --mouse" : "") + (c.issue ? "" : ", no issue"));
+    Flow f;
+    f.dir.write("PXREAD.CFG", c.configuration);
+    if (c.issue) f.dir.write("PELLIWAX.087", "Pelliwax Issue 87    1997\n");
+    f.reader.settings.mouseOption = c.option;
+    driver::startUp(f.reader);
+    EXPECT_EQ(f.backend.mouse, c.asked);
+    if (c.issue) {
+      EXPECT_EQ(f.reader.settings.mouse, c.asked) << "the screens take mouse events";
+    }
+  }
 }
 
 }  // namespace

@@ -68,10 +68,17 @@ std::vector<std::string> manualSection(int number) {
 // The keys a name of the documents stands for: "Up", "PgDn", "Enter", "F3", a letter.
 std::optional<KeyCode> keyNamed(const std::string& name) {
   static const std::map<std::string, KeyCode> kNamed = {
-      {"Up", KeyCode::extended(console::scan::kUp)},     {"Down", KeyCode::extended(console::scan::kDown)},
-      {"PgUp", KeyCode::extended(console::scan::kPgUp)}, {"PgDn", KeyCode::extended(console::scan::kPgDn)},
-      {"Home", KeyCode::extended(console::scan::kHome)}, {"End", KeyCode::extended(console::scan::kEnd)},
-      {"Enter", KeyCode::character(console::kEnter)},    {"Esc", KeyCode::character(console::kEsc)},
+      {"Up", KeyCode::extended(console::scan::kUp)},
+      {"Down", KeyCode::extended(console::scan::kDown)},
+      {"PgUp", KeyCode::extended(console::scan::kPgUp)},
+      {"PgDn", KeyCode::extended(console::scan::kPgDn)},
+      {"Home", KeyCode::extended(console::scan::kHome)},
+      {"End", KeyCode::extended(console::scan::kEnd)},
+      {"Enter", KeyCode::character(console::kEnter)},
+      {"Esc", KeyCode::character(console::kEsc)},
+      {"Space", KeyCode::character(' ')},
+      {"?", KeyCode::character('?')},
+      {"/", KeyCode::character('/')},
   };
   if (auto it = kNamed.find(name); it != kNamed.end()) return it->second;
   if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z')
@@ -253,7 +260,7 @@ bool keyActs(Screen screen, KeyCode key) {
 std::vector<KeyCode> candidateKeys() {
   std::vector<KeyCode> keys;
   for (char c = 'A'; c <= 'Z'; ++c) keys.push_back(KeyCode::character(static_cast<std::uint8_t>(c)));
-  for (char c : std::string("0?, ")) keys.push_back(KeyCode::character(static_cast<std::uint8_t>(c)));
+  for (char c : std::string("0?,/ ")) keys.push_back(KeyCode::character(static_cast<std::uint8_t>(c)));
   for (int c : {8, 9, 12, 13, 27}) keys.push_back(KeyCode::character(static_cast<std::uint8_t>(c)));
   for (int scan = 59; scan <= 68; ++scan) keys.push_back(KeyCode::extended(static_cast<std::uint8_t>(scan)));
   for (int scan : {71, 72, 73, 75, 77, 79, 80, 81, 82, 83})

@@ -143,6 +143,7 @@ const KeyRule kScreenKeys[] = {
     {KeyCode::character('S'), always, issue::askForSearch},
     {KeyCode::character('A'), issue::canContinueSearch, issue::continueSearch},
     {KeyCode::character('D'), always, external::shellKey},
+    {KeyCode::character('?'), always, reader::help<Next::ArticleSelect>},
 };
 
 }  // namespace

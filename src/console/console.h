@@ -176,6 +176,8 @@ class Console {
   void handOver();
   void takeBack();
   void childStarted(int pid) { backend_.childStarted(pid); }
+  // Mouse reporting: the wheel and clicks arrive as keys (KeyCode::mouse) while it is on.
+  void setMouse(bool on) { backend_.setMouse(on); }
   // Leaves full-screen mode at the end of the program (no-op in line mode).
   void finish();
   // The fatal report, on a line of its own, with its reason (`detail`, code page 437, shown as

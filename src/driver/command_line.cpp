@@ -28,6 +28,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       return {CommandLine::Action::kHelp, "", ""};
     } else if (option && argument == "--version") {
       return {CommandLine::Action::kVersion, "", ""};
+    } else if (option && argument == "--mouse") {
+      result.mouse = true;
     } else if (option) {
       return usageError("unknown option " + std::string(argument));
     } else if (haveDirectory) {
@@ -50,10 +52,16 @@ std::string usageText() {
          "the paths its PXREAD.CFG names, on a full screen of 80 x 25.\n"
          "\n"
          "  DIRECTORY   run as if started in DIRECTORY\n"
+         "  --mouse     the wheel scrolls, a click moves the bar or opens, the arrows of\n"
+         "              the bottom rule page (also MOUSE=ON in PXREAD.CFG); it takes the\n"
+         "              terminal's own text selection (Shift often gives it back)\n"
          "  -h, --help  show this text and end\n"
          "  --version   show the program's name and version and end\n"
          "\n"
-         "Keys: those the Introduction shows; besides them, Ctrl-L draws the screen again.\n"
+         "Keys: those the Introduction shows; besides them, Ctrl-L draws the screen again,\n"
+         "and the pager keys: Space and b page on and back, j and k move one line or\n"
+         "entry, q is Esc, / finds in the article (F) and n finds again (R), ? opens the\n"
+         "Introduction and Esc there returns to where ? was pressed.\n"
          "\n"
          "Exit status: 0 after Esc on the issue list, 1 when no issue was found, 2 after\n"
          "a usage error, without a terminal it can drive (TERM), or after a fatal error.\n"

@@ -1,5 +1,5 @@
 /*
- * The program's command line: `pxread [DIRECTORY]`, `pxread --help`, `pxread --version`. Reading
+ * The program's command line: `pxread [--mouse] [DIRECTORY]`, `pxread --help`, `pxread --version`. Reading
  * it is a pure function of the arguments; main acts on the result.
  */
 #pragma once
@@ -20,11 +20,12 @@ struct CommandLine {
   Action action = Action::kRun;
   std::string directory;
   std::string error;
+  bool mouse = false;  // --mouse: the wheel and clicks work on the screens
 };
 
 // The arguments after the program's name. They are read from left to right: --help (or -h) and
-// --version answer at once; "--" ends the options; any other word beginning with "-" is an
-// unknown option; one word is the directory, a second one is an error.
+// --version answer at once; "--" ends the options; --mouse may stand anywhere before it; any other word beginning with
+// "-" is an unknown option; one word is the directory, a second one is an error.
 CommandLine parseCommandLine(std::span<const std::string_view> arguments);
 
 // The usage and a line on each option, ending with a line end.

@@ -36,6 +36,7 @@ Next startUp(Reader& r) {
   readConfiguration(r);
   r.catalogue.entryCount = kFirstIssueEntry - 1;
   if (r.settings.ftpTries == 0) r.settings.ftpTries = 1;
+  if (r.settings.mouseOption) r.settings.mouse = true;
   setUpFixedEntries(r);
   if (r.searchPaths[1].empty()) r.searchPaths[1] = ".\\";
   catalogue::discoverIssues(r);
@@ -44,6 +45,7 @@ Next startUp(Reader& r) {
     r.exitStatus = 1;
     return Next::End;
   }
+  if (r.settings.mouse) r.console.setMouse(true);
   external::startFirstSong(r);
   return Next::IssueSelect;
 }
@@ -67,7 +69,9 @@ Next enter(Reader& r, Next next) {
     case Next::LoadArticle: return viewer::loadArticle(r);
     case Next::ArticleViewer: return viewer::openArticleViewer(r);
     case Next::SearchPrompt: return issue::startSearch(r);
-    case Next::Introduction: return viewer::buildIntroduction(r);
+    case Next::Introduction: return viewer::openIntroduction(r);
+    case Next::Help: return viewer::buildIntroduction(r);
+    case Next::BackFromHelp: return viewer::backFromHelp(r);
     case Next::End: break;
   }
   return Next::End;

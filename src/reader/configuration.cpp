@@ -69,6 +69,13 @@ void applyFtpTries(Reader& r, std::string_view value) {
   r.settings.ftpTries = first * 10 + (static_cast<std::uint8_t>(value.back()) - '0');
 }
 
+// MOUSE=ON turns the mouse on, any other value off; the case and trailing blanks do not count.
+// Readers of the file that know no MOUSE key take the line for a remark.
+void applyMouse(Reader& r, std::string_view value) {
+  std::size_t end = value.find_last_not_of(" \t");
+  r.settings.mouse = upperCase(value.substr(0, end == std::string_view::npos ? 0 : end + 1)) == "ON";
+}
+
 }  // namespace
 
 void applyConfigurationLine(Reader& r, std::string_view line) {
@@ -83,6 +90,8 @@ void applyConfigurationLine(Reader& r, std::string_view line) {
     applyFtpTries(r, value);
   else if (startsWithKey(line, "MAILCMD"))
     r.settings.mailCommand = std::string(value);
+  else if (startsWithKey(line, "MOUSE"))
+    applyMouse(r, value);
 }
 
 void readConfiguration(Reader& r) {

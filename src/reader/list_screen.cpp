@@ -4,6 +4,8 @@
 #include "reader/list_screen.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace reader {
 
@@ -15,6 +17,8 @@ bool onPage(int entry, int page) { return entry >= firstEntryOfPage(page) && ent
 
 void enterListScreen(Reader& r, const ListScreen& l) {
   l.enter(r);
+  // Back from the Introduction that "?" opened: the bar where it stood.
+  if (r.help.pendingBar != 0) r.cursor = std::exchange(r.help.pendingBar, 0);
   r.*l.page = pageOfEntry(r.cursor);
 }
 
@@ -36,8 +40,33 @@ void drawListBar(const Reader& r, const ListScreen& l, int background) {
 
 namespace {
 
-bool matchesAny(std::span<const KeyRule> rules, console::KeyCode key) {
-  return std::any_of(rules.begin(), rules.end(), [key](const KeyRule& rule) { return sameKey(rule.key, key); });
+// The entry shown on screen row `row`, or 0 for a row outside the list.
+int entryOnRow(const Reader& r, const ListScreen& l, int row) {
+  if (row < kFirstListRow || row >= kFirstListRow + kListRows) return 0;
+  return firstEntryOfPage(r.*l.page) + row - kFirstListRow;
+}
+
+// An entry the bar may rest on: one the skip rules keep it on.
+bool restsOn(const Reader& r, const ListScreen& l, int entry) {
+  return entry >= 1 && entry <= l.entryCount(r) && l.skipUpwards(r, entry) == entry &&
+         l.skipDownwards(r, entry) == entry;
+}
+
+// A mouse event as the key it stands for: the wheel as Up and Down, the page arrows of row 25 as
+// PgUp and PgDn, a click on the bar as Enter. A click on another entry moves the bar there, as Up
+// and Down move it within the page; every other click is nothing (no key).
+std::optional<console::KeyCode> mouseKey(Reader& r, const ListScreen& l, console::KeyCode event) {
+  using console::KeyCode;
+  constexpr int kArrowUpColumn = 77;
+  constexpr int kArrowDownColumn = 79;
+  if (event.isScan(console::scan::kWheelUp)) return KeyCode::extended(console::scan::kUp);
+  if (event.isScan(console::scan::kWheelDown)) return KeyCode::extended(console::scan::kDown);
+  if (event.row == console::kRows && event.column == kArrowUpColumn) return KeyCode::extended(console::scan::kPgUp);
+  if (event.row == console::kRows && event.column == kArrowDownColumn) return KeyCode::extended(console::scan::kPgDn);
+  int entry = entryOnRow(r, l, event.row);
+  if (entry != 0 && entry == r.cursor) return KeyCode::character(console::kEnter);
+  if (restsOn(r, l, entry)) moveBar(r, l, entry, false);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -49,10 +78,15 @@ Next runListScreen(Reader& r, const ListScreen& l, std::span<const KeyRule> scre
   drawListScreen(r, l);
   for (;;) {
     drawListBar(r, l, kBarBackground);
-    console::KeyCode key = r.console.waitKey();
+    console::KeyCode key = resolveAlias(r.console.waitKey(), listPagerKeys(), {screenKeys, listKeys});
     drawListBar(r, l, 0);
+    if (key.isMouse()) {
+      std::optional<console::KeyCode> stands = mouseOn(r) ? mouseKey(r, l, key) : std::nullopt;
+      if (!stands) continue;
+      key = *stands;
+    }
     if (l.firstKeys(r, key)) continue;
-    if (Outcome next = applyKeyRules(r, key, matchesAny(screenKeys, key) ? screenKeys : listKeys)) return *next;
+    if (Outcome next = applyKeyRules(r, key, bindsKey(screenKeys, key) ? screenKeys : listKeys)) return *next;
   }
 }
 

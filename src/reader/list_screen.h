@@ -62,8 +62,10 @@ void drawListScreen(const Reader& r, const ListScreen& l);
 // The bar on `cursor`, on `background` (1 shows it, 0 gives the row back its list colours).
 void drawListBar(const Reader& r, const ListScreen& l, int background);
 // Enters and draws the screen, then runs the bar's key loop until a rule names the next move.
-// After `l.firstKeys` a key is tested against the screen's own keys, then against the list keys;
-// the first rule whose key matches decides.
+// A pager key stands for its key unless the screen binds it; with the mouse on, a mouse event
+// stands for a key or moves the bar to the entry clicked. After `l.firstKeys` a key is tested
+// against the screen's own keys, then against the list keys; the first rule whose key matches
+// decides.
 Next runListScreen(Reader& r, const ListScreen& l, std::span<const KeyRule> screenKeys,
                    std::span<const KeyRule> listKeys);
 

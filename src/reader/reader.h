@@ -50,6 +50,8 @@ struct Settings {
   std::string ftpCommand;
   int ftpTries = 0;  // 0 until start-up turns an absent or zero setting into 1
   std::string mailCommand;
+  bool mouse = false;        // the wheel and clicks are keys: MOUSE=ON in PXREAD.CFG, or --mouse
+  bool mouseOption = false;  // --mouse: the mouse is on whatever PXREAD.CFG says
 };
 
 using SearchPathList = Table<std::string, kMaxSearchPaths>;
@@ -133,9 +135,23 @@ enum class Next {
   OpenIssueEntry,  // openIssueEntry
   ArticleSelect,   // drawArticleSelectScreen
   LoadArticle,     // loadArticle, then the viewer
-  Introduction,    // buildIntroduction, then the viewer
+  Introduction,    // openIntroduction: buildIntroduction, then the viewer
   ArticleViewer,   // openArticleViewer: the article in the line buffer is shown
   Exit,            // the exit sequence
+  Help,            // buildIntroduction over the screen "?" was pressed on
+  BackFromHelp,    // Esc in that Introduction: the screen "?" was pressed on, as it was
+};
+
+// What "?" keeps of the screen it opens the Introduction over, for Esc there to return to it as
+// it was. `screen` is Next::End while the Introduction shown was opened from its entry instead.
+struct HelpReturn {
+  Next screen = Next::End;
+  int cursor = 0;
+  int currentIssue = 0;
+  int currentArticle = 0;
+  LineBuffer buffer;  // the article read last, its place, marks and find
+  ViewerState viewer;
+  int pendingBar = 0;  // the entry the bar goes back to when the list screen is next entered
 };
 
 struct Reader {
@@ -158,6 +174,7 @@ struct Reader {
   SearchState search;
   LineBuffer buffer;
   ViewerState viewer;
+  HelpReturn help;
 
   int exitStatus = 0;
   bool firstSongStarted = false;  // song 1 was started at start-up and not stopped since

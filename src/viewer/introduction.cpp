@@ -3,7 +3,11 @@
  * into its last eight. Each song slot 1 to 4 that names a file gets the file name framed in "~"
  * (green) from column 8 of its second line, or in backquotes (red) when the file was not found,
  * and its description from column 7 of its first line. Nothing written here lengthens a line.
+ *
+ * "?" opens it over another screen, which the Reader's HelpReturn keeps; Esc goes back there.
  */
+#include <utility>
+
 #include "viewer/introduction_text.h"
 #include "viewer/viewer.h"
 
@@ -50,6 +54,26 @@ Next buildIntroduction(Reader& r) {
   buffer.lineCount = kIntroductionLineCount;
   r.currentArticle = 0;
   return Next::ArticleViewer;
+}
+
+Next openIntroduction(Reader& r) {
+  r.help.screen = Next::End;
+  return buildIntroduction(r);
+}
+
+Next backFromHelp(Reader& r) {
+  reader::HelpReturn& h = r.help;
+  Next back = std::exchange(h.screen, Next::End);
+  r.currentIssue = h.currentIssue;
+  r.currentArticle = h.currentArticle;
+  r.buffer = h.buffer;
+  r.viewer = h.viewer;
+  if (back != Next::ArticleViewer) {
+    h.pendingBar = h.cursor;
+    return back;
+  }
+  r.cursor = h.cursor;
+  return resumeArticleViewer(r);
 }
 
 }  // namespace viewer

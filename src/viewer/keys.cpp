@@ -1,6 +1,8 @@
 /*
  * The viewer's key loop: one ordered table of key tests after the music keys, then a full redraw
- * after every key that does not leave the viewer, whether it did anything or not.
+ * after every key that does not leave the viewer, whether it did anything or not. A pager key
+ * is first taken as the key it stands for; with the mouse on, the wheel scrolls and clicks do
+ * nothing but that redraw.
  *
  * Moving keeps topLine between 1 and the article's length A (1 when A is 0), so row 3 can show
  * any article line with the blank tail below it. While a marked range is extending, Up and Down
@@ -129,13 +131,25 @@ void scrollOut(Reader& r) {
   }
 }
 
-// Esc: the Introduction goes back to the issue list, an article to its issue's article list,
-// whose file stays open.
+// Esc: the Introduction goes back to the issue list, or to the screen "?" opened it over; an
+// article to its issue's article list, whose file stays open.
 Outcome leave(Reader& r) {
   scrollOut(r);
   r.console.clear();
-  return r.currentArticle == 0 ? Next::IssueSelect : Next::ArticleSelect;
+  if (r.currentArticle == 0) return r.help.screen != Next::End ? Next::BackFromHelp : Next::IssueSelect;
+  return Next::ArticleSelect;
 }
+
+// The wheel: three lines a notch, as three Ups or Downs, shown in one redraw.
+constexpr int kWheelLines = 3;
+template <Outcome (*step)(Reader&)>
+Outcome wheel(Reader& r) {
+  for (int n = 0; n < kWheelLines; ++n) step(r);
+  return std::nullopt;
+}
+
+// "?" over an article; in the Introduction itself it has nothing to open.
+bool overArticle(const Reader& r) { return r.currentArticle != 0; }
 
 // A command of the viewer that returns to it.
 template <void (*command)(Reader&)>
@@ -164,13 +178,16 @@ const KeyRule kKeyRules[] = {
     {KeyCode::character('E'), addressOnRow, stay<sendMail>},
     {KeyCode::character('D'), always, external::shellKey},
     {KeyCode::character(console::kEsc), always, leave},
+    {KeyCode::character('?'), overArticle, reader::help<Next::ArticleViewer>},
+    {KeyCode::extended(console::scan::kWheelUp), reader::mouseOn, wheel<up>},
+    {KeyCode::extended(console::scan::kWheelDown), reader::mouseOn, wheel<down>},
 };
 
 }  // namespace
 
 Next viewerKeyLoop(Reader& r) {
   for (;;) {
-    KeyCode key = r.console.waitKey();
+    KeyCode key = reader::resolveAlias(r.console.waitKey(), reader::viewerPagerKeys(), {kKeyRules});
     if (!external::handleMusicKey(r, key))
       if (Outcome next = reader::applyKeyRules(r, key, kKeyRules)) return *next;
     redrawArticleViewer(r);

@@ -133,4 +133,10 @@ Next openArticleViewer(Reader& r) {
   return viewerKeyLoop(r);
 }
 
+Next resumeArticleViewer(Reader& r) {
+  drawFrame(r);
+  redrawArticleViewer(r);
+  return viewerKeyLoop(r);
+}
+
 }  // namespace viewer

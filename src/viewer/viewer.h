@@ -35,10 +35,19 @@ reader::Next loadArticle(reader::Reader& r);
 
 // Fills the line buffer with the built-in Introduction and its song lines.
 reader::Next buildIntroduction(reader::Reader& r);
+// The Introduction opened from its entry on the issue list: Esc there goes to the issue list.
+reader::Next openIntroduction(reader::Reader& r);
+// Esc in the Introduction that "?" opened over another screen (buildIntroduction, with that
+// screen kept in the Reader's HelpReturn): the screen as "?" left it, the bar or the article's place and marks.
+reader::Next backFromHelp(reader::Reader& r);
 
 // Opens the viewer on the article in the line buffer: frame, title, author, the blank tail, the
 // scroll-in, then the key loop. Returns the move that leaves the viewer.
 reader::Next openArticleViewer(reader::Reader& r);
+
+// The viewer again on the article, place, marks and find the state holds: no scroll-in, nothing
+// reset.
+reader::Next resumeArticleViewer(reader::Reader& r);
 
 // Draws text rows 3 to 23 and the status text on row 25 from the viewer's state.
 void redrawArticleViewer(reader::Reader& r);

@@ -59,6 +59,7 @@ class HeadlessBackend : public console::Backend {
   void takeBack() override { ++takeBacks; }
   void writeAtCursor(std::string_view text) override { belowChildOutput += text; }
   void reenterScreen() override { ++screenReentries; }
+  void setMouse(bool on) override { mouse = on; }
   void leaveFullScreen(const console::Page& page, int cursorRow) override;
   void waitKeyLineMode() override { ++lineModeKeyWaits; }
 
@@ -74,6 +75,7 @@ class HeadlessBackend : public console::Backend {
   int pauses = 0;
   std::function<void()> onPause;  // called at every animation pause, to look at a frame
   bool leftFullScreen = false;
+  bool mouse = false;  // mouse reporting asked for
   console::Page lastPresented{};
 
  private:
