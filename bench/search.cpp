@@ -131,7 +131,7 @@ void searchAll(benchmark::State& state, const std::string& directory) {
   for (auto _ : state) {
     b.backend.type(kTyped);
     b.backend.pushKey(console::KeyCode::character(console::kEnter));
-    reader::Next next = issue::startSearch(r);
+    reader::Next next = issue::askForSearch(r).value_or(reader::Next::End);
     while (next == reader::Next::OpenIssueEntry) next = issue::openIssueEntry(r);
     if (next != reader::Next::ArticleSelect || r.currentIssue != r.catalogue.entryCount ||
         r.currentArticle != r.articles.articleCount) {

@@ -368,6 +368,49 @@ TEST(Prompts, RefusedEntryKeepsTheScreenAndIsReadAgain) {
   }
 }
 
+// Esc at any prompt of the viewer, after typing and editing, leaves the screen exactly as it was
+// before the key, the find highlight included, and does nothing: no file, no printout, no search.
+TEST(Prompts, EscLeavesTheViewerAsItWasAndDoesNothing) {
+  const KeyCode left = KeyCode::extended(console::scan::kLeft);
+  for (char key : {'F', 'W', 'S', 'P'}) {
+    Flow f;
+    FakeSpooler spooler(f.dir);
+    openFirstArticle(f, issueWith("=--[A] [B]", withLineAt(30, 5, "a needle")));
+    f.keys({ch('f')});
+    f.type("needle");
+    f.keys({kEnter, kDown, ch('m')});
+    console::Page before{};
+    reader::FindState find;
+    std::vector<std::string> files;
+    f.then([&] {
+      before = f.screen();
+      find = f.reader.viewer.find;
+      for (const auto& file : std::filesystem::directory_iterator(f.dir.path())) files.push_back(file.path());
+    });
+    f.keys({ch(key)});
+    f.type("x.t");
+    f.keys({left, ch('x'), kEsc});
+    f.then([&] {
+      EXPECT_TRUE(f.screen() == before) << key << "\n" << support::dump(f.screen());
+      for (int r = 1; r <= 25; ++r) EXPECT_EQ(f.runs(r), support::attributeRuns(before, r)) << key << ", row " << r;
+    });
+    f.run();
+    EXPECT_EQ(find.matchLine, 5) << key;
+    const reader::FindState& now = f.reader.viewer.find;
+    EXPECT_EQ(now.findTerm, "NEEDLE") << key;
+    EXPECT_EQ(now.matchLine, find.matchLine) << key;
+    EXPECT_EQ(now.matchColumn, find.matchColumn) << key;
+    EXPECT_TRUE(now.matched) << key << ": R can go on";
+    std::vector<std::string> after;
+    for (const auto& file : std::filesystem::directory_iterator(f.dir.path())) after.push_back(file.path());
+    EXPECT_EQ(after.size(), files.size()) << key << ": no file made";
+    EXPECT_EQ(spooler.args(), "") << key << ": nothing printed";
+    EXPECT_TRUE(f.host.commands.empty()) << key;
+    EXPECT_EQ(f.reader.search.searchTerm, "") << key << ": nothing searched";
+    EXPECT_EQ(f.reader.currentIssue, 3) << key;
+  }
+}
+
 // Only printer devices print: an entry that names none is an unavailable device, whatever it
 // looks like once completed, and P never makes a file.
 TEST(Print, AnEntryThatNamesNoPrinterIsUnavailableAndMakesNoFile) {

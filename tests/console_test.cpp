@@ -1,6 +1,11 @@
 // The virtual screen's drawing operations, pages, key line input and line mode.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string_view>
+#include <variant>
+#include <vector>
+
 #include "console/console.h"
 #include "host/host_error.h"
 #include "support/harness.h"
@@ -311,6 +316,148 @@ TEST(ConsoleLineInput, RedoFromStartStaysInTheEntrysPlace) {
       EXPECT_EQ(console::rowText(c.page(0), r), console::rowText(before, r)) << tc.name << ", row " << r;
     }
   }
+}
+
+// ---- editing an entry
+
+using console::KeyCode;
+namespace scan = console::scan;
+
+const KeyCode kLeft = KeyCode::extended(scan::kLeft);
+const KeyCode kRight = KeyCode::extended(scan::kRight);
+const KeyCode kDelete = KeyCode::extended(scan::kDelete);
+const KeyCode kPasteBegin = KeyCode::extended(scan::kPasteBegin);
+const KeyCode kPasteEnd = KeyCode::extended(scan::kPasteEnd);
+const KeyCode kCtrlA = KeyCode::character(1);
+const KeyCode kCtrlE = KeyCode::character(5);
+const KeyCode kCtrlK = KeyCode::character(11);
+const KeyCode kCtrlU = KeyCode::character(21);
+const KeyCode kCtrlW = KeyCode::character(23);
+
+// Keys from typed text and single keys, in order.
+std::vector<KeyCode> keysOf(std::initializer_list<std::variant<std::string_view, KeyCode>> steps) {
+  std::vector<KeyCode> keys;
+  for (const auto& step : steps) {
+    if (const KeyCode* key = std::get_if<KeyCode>(&step)) {
+      keys.push_back(*key);
+      continue;
+    }
+    for (char x : std::get<std::string_view>(step)) keys.push_back(support::key::ch(x));
+  }
+  return keys;
+}
+
+// The keys edit the line at its cursor; before Enter the row shows the line after the label and
+// the cursor stands at the edit place.
+TEST(ConsoleLineInput, EditingKeys) {
+  using support::key::kBackspace;
+  using support::key::kEnd;
+  using support::key::kEnter;
+  using support::key::kEsc;
+  using support::key::kHome;
+  struct Case {
+    const char* name;
+    std::string label;  // printed from column 1; the entry starts after it
+    std::vector<KeyCode> keys;
+    std::string line;  // as the row shows it after the label
+    int cursorColumn;
+  };
+  const std::string to75(75, '.');
+  const Case cases[] = {
+      {"typing inserts at the cursor", ">", keysOf({"ac", kLeft, "b"}), "abc", 4},
+      {"Home and Ctrl-A go to the start", ">", keysOf({"cd", kHome, "b", kCtrlA, "a"}), "abcd", 3},
+      {"End and Ctrl-E go to the end", ">", keysOf({"b", kHome, "a", kEnd, "c", kHome, kCtrlE, "d"}), "abcd", 6},
+      {"Left and Right stop at the ends", ">", keysOf({kLeft, "b", kRight, kRight, "c", kLeft, kLeft, kLeft, "a"}),
+       "abc", 3},
+      {"Delete takes the character at the cursor, none at the end", ">",
+       keysOf({"abxc", kLeft, kLeft, kDelete, kEnd, kDelete}), "abc", 5},
+      {"Backspace takes the one before it, none at the start", ">",
+       keysOf({"axbc", kLeft, kLeft, kBackspace, kHome, kBackspace}), "abc", 2},
+      {"Ctrl-K cuts to the end", ">", keysOf({"abcxyz", kLeft, kLeft, kLeft, kCtrlK}), "abc", 5},
+      {"Ctrl-U cuts to the start", ">", keysOf({"xyzabc", kLeft, kLeft, kLeft, kCtrlU}), "abc", 2},
+      {"Ctrl-W takes the word before the cursor and the blanks after it", ">", keysOf({"one two  ", kCtrlW}), "one", 6},
+      {"Ctrl-W inside a word takes the part before the cursor", ">", keysOf({"one twoX", kLeft, kCtrlW}), "one X", 6},
+      {"other extended keys and mouse events do nothing", ">",
+       keysOf({"a", support::key::kF1, KeyCode::extended(scan::kInsert), KeyCode::mouse(scan::kClick, 10, 3),
+               KeyCode::mouse(scan::kWheelDown, 10, 3), support::key::kPgDn, "b"}),
+       "ab", 4},
+      {"the entry ends at column 80, and takes more once there is room", to75,
+       keysOf({"abcdefg", kHome, "x", kDelete, "y"}), "ybcde", 77},
+      {"a label that fills the row leaves no room", std::string(80, '.'), keysOf({"ab", kLeft, "c"}), "", 80},
+      {"a paste types its first line at the cursor, without control bytes", ">",
+       keysOf({"ad", kLeft, kPasteBegin, "b", kCtrlA, KeyCode::character(9), kEsc, kBackspace, kDelete, "c", kEnter,
+               "zz", kPasteEnd}),
+       "abcd", 5},
+      {"a paste is cut at column 80", to75, keysOf({"a", kPasteBegin, "bcdefgh", kPasteEnd}), "abcde", 80},
+      {"a paste that starts with a line end types nothing; the next one types again", ">",
+       keysOf({kPasteBegin, kEnter, "x", kPasteEnd, "a", kPasteBegin, "b", kPasteEnd}), "ab", 4},
+  };
+  for (const Case& tc : cases) {
+    HeadlessBackend backend(tc.keys);
+    Console c(backend);
+    c.clear();
+    c.locate(10, 1);
+    c.print(tc.label);
+    backend.pushAction([&] {
+      EXPECT_EQ(trimmedRow(c.page(0), 10), tc.label + tc.line) << tc.name;
+      EXPECT_EQ(c.row(), 10) << tc.name;
+      EXPECT_EQ(c.column(), tc.cursorColumn) << tc.name;
+    });
+    backend.pushKey(kEnter);
+    std::string item = tc.line;
+    while (!item.empty() && item.back() == ' ') item.pop_back();
+    EXPECT_EQ(c.lineInput(), item) << tc.name;
+    EXPECT_EQ(backend.keysLeft(), 0u) << tc.name;
+    for (int r : {9, 11}) EXPECT_EQ(trimmedRow(c.page(0), r), "") << tc.name << ": nothing wrapped or scrolled";
+  }
+}
+
+// Esc ends the entry at once, with nothing read: the row is as it was before the entry, the
+// cursor where the entry began; the keys after it are left for the screen.
+TEST(ConsoleLineInput, EscCancelsAndGivesTheRowBack) {
+  using support::key::kEnter;
+  using support::key::kEsc;
+  const struct {
+    const char* name;
+    std::vector<KeyCode> keys;
+  } cases[] = {
+      {"after typing and editing", keysOf({"abc", kLeft, kDelete, "xyz", kEsc})},
+      {"at once", keysOf({kEsc})},
+      {"at the refusal's message", keysOf({"a,b", kEnter, kEsc})},
+      {"after a paste", keysOf({"a", kPasteBegin, "bc", kPasteEnd, kEsc})},
+  };
+  for (const auto& tc : cases) {
+    HeadlessBackend backend(tc.keys);
+    backend.type("q");
+    Console c(backend);
+    c.clear();
+    c.colour(14, 1);
+    c.locate(10, 1);
+    c.print("Label: " + std::string(40, '*') + "|tail");
+    c.locate(10, 8);
+    c.colour(10, 0);
+    const console::Page before = c.page(0);
+    EXPECT_EQ(c.lineInput(), std::nullopt) << tc.name;
+    EXPECT_TRUE(c.page(0) == before) << tc.name << "\n" << support::dump(c.page(0));
+    EXPECT_EQ(c.column(), 8) << tc.name;
+    EXPECT_EQ(backend.keysLeft(), 1u) << tc.name << ": the key after Esc is not read";
+  }
+}
+
+// Outside an entry a bracketed paste is no keys at all, whatever it holds; mouse events reach the
+// screen as the extended keys they are.
+TEST(ConsoleKeys, APasteIsDroppedWhereNoEntryIsTyped) {
+  using support::key::kEnter;
+  using support::key::kEsc;
+  const KeyCode click = KeyCode::mouse(scan::kClick, 5, 9);
+  HeadlessBackend backend(keysOf({kPasteBegin, "s", kEsc, kEnter, support::key::kDown, click, kPasteEnd, "x", click}));
+  Console c(backend);
+  c.clear();
+  EXPECT_EQ(c.waitKey(), support::key::ch('x'));
+  EXPECT_EQ(c.waitKey(), click);
+  for (KeyCode key : keysOf({kPasteBegin, "q", kPasteEnd, "y"})) backend.pushKey(key);
+  EXPECT_EQ(c.pollKey(), support::key::ch('y'));
+  EXPECT_EQ(c.pollKey(), std::nullopt);
 }
 
 }  // namespace

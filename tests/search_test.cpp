@@ -285,6 +285,40 @@ TEST(Search, OpeningThePromptClearsTheFindHighlightButKeepsTheTerm) {
   EXPECT_EQ(f.reader.viewer.find.findTerm, "BODY");
 }
 
+// Esc at the search prompt on a list leaves the list as it was before S, its bar where it stood
+// (on the article list a bar that moved without becoming current too), and the list goes on.
+TEST(Search, EscAtThePromptLeavesTheListAsItWas) {
+  const struct {
+    const char* name;
+    std::vector<KeyCode> toList;
+    int barBefore;
+    int barAfterDown;
+  } cases[] = {
+      {"issue list", {kDown, kDown, kDown}, 7, 8},
+      {"article list", {kDown, kEnter, kDown, kDown}, 5, 7},  // Down passes over the section without body
+  };
+  for (const auto& tc : cases) {
+    Flow f;
+    writeCollection(f.dir);
+    for (KeyCode key : tc.toList) f.keys({key});
+    console::Page before{};
+    f.then([&] {
+      before = f.screen();
+      EXPECT_EQ(barRow(f), tc.barBefore) << tc.name;
+    });
+    f.keys({ch('s')});
+    f.type("modem");
+    f.then([&] { EXPECT_EQ(f.row(24), " Search: modem") << tc.name; });
+    f.keys({kEsc});
+    f.then([&] { EXPECT_TRUE(f.screen() == before) << tc.name << "\n" << support::dump(f.screen()); });
+    f.keys({kDown});
+    f.then([&] { EXPECT_EQ(barRow(f), tc.barAfterDown) << tc.name; });
+    f.run();
+    EXPECT_EQ(f.reader.search.searchTerm, "") << tc.name;
+    EXPECT_EQ(f.reader.search.nextArticle, 0) << tc.name << ": no search started";
+  }
+}
+
 TEST(Search, AnIssueFileThatVanishedIsPassedOverAndEverySearchGoesOn) {
   Flow f;
   writeCollection(f.dir);

@@ -167,12 +167,18 @@ TEST(TerminalMap, KeyDecoding) {
       {0xE9, false, chr(0x82)},  // é
       {0x2500, false, chr(0xC4)},
       {0x263A, false, chr(0x01)},
+      // The Ctrl keys of a prompt's editing.
+      {1, false, chr(1)},
+      {5, false, chr(5)},
+      {11, false, chr(11)},
+      {21, false, chr(21)},
+      {23, false, chr(23)},
       // Dropped: the resize event, keys the reader has no use for, other controls, characters
       // without a PC glyph, and a character value reported as a function key.
       {curses_key::kResize, true, K()},
       {curses_key::kF0 + 6, true, K()},
       {0404, true, K()} /* left */,
-      {1, false, K()} /* Ctrl-A */,
+      {2, false, K()} /* Ctrl-B */,
       {0, false, K()},
       {0x4E2D, false, K()},
       {'a', true, K()},
@@ -654,8 +660,9 @@ TEST_F(TerminalOnPty, KeysAreDecoded) {
   // Two escape delays (ncurses' and the parser's) and some slack for a loaded machine; far less
   // than a paste's patience.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
-  pty_.type("\x01q");  // Ctrl-A has no key: dropped
+  pty_.type("\x02\x01q");  // Ctrl-B has no key: dropped; Ctrl-A is a character key
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(backend_.pollKey(), KeyCode::character(1));
   EXPECT_EQ(backend_.pollKey(), KeyCode::character('q'));
   EXPECT_EQ(backend_.pollKey(), std::nullopt);
 }

@@ -132,6 +132,19 @@ void Console::copyPage(int from, int to) {
   }
 }
 
+Console::SavedRow Console::saveRow(int row) const {
+  SavedRow saved{row, {}, row_, column_, attr_};
+  for (int c = 1; c <= kColumns; ++c) saved.cells[static_cast<std::size_t>(c - 1)] = pageRef(active_).at(row, c);
+  return saved;
+}
+
+void Console::restoreRow(const SavedRow& saved) {
+  for (int c = 1; c <= kColumns; ++c) pageRef(active_).at(saved.row, c) = saved.cells[static_cast<std::size_t>(c - 1)];
+  row_ = saved.cursorRow;
+  column_ = saved.cursorColumn;
+  attr_ = saved.attr;
+}
+
 void Console::present() {
   if (!fullScreen_ || childOutputShown_) return;
   bool cursorVisible = !cursorHidden_ || showInputCursor_;
@@ -140,12 +153,17 @@ void Console::present() {
 
 std::optional<KeyCode> Console::pollKey() {
   present();
-  return backend_.pollKey();
+  for (;;) {
+    std::optional<KeyCode> key = backend_.pollKey();
+    if (!key || !pasteKey(*key)) return key;
+  }
 }
 
 KeyCode Console::waitKey() {
-  present();
-  return backend_.waitKey(pageRef(visible_));
+  for (;;) {
+    KeyCode key = readKey();
+    if (!pasteKey(key)) return key;
+  }
 }
 
 void Console::pause(long counts) {
@@ -197,31 +215,150 @@ void Console::fatalReport(int errorNumber, std::string_view location, std::strin
   backend_.waitKeyLineMode();
 }
 
-// Reads keys until Enter, echoing them at the cursor; Backspace takes back the last character.
-// `first`, when given, is a key already taken that starts the line.
-std::string Console::readRawLine(std::optional<KeyCode> first) {
-  std::string line;
+namespace {
+
+// The line of an entry being typed: its text and the place where the next key edits it. The
+// entry holds at most `capacity` characters, the cells left on its row.
+class LineEditor {
+ public:
+  explicit LineEditor(std::size_t capacity) : capacity_(capacity) {}
+  const std::string& text() const { return text_; }
+  std::size_t place() const { return place_; }
+
+  void insert(char ch) {
+    if (text_.size() < capacity_) text_.insert(place_++, 1, ch);
+  }
+  void left() { place_ -= place_ > 0 ? 1 : 0; }
+  void right() { place_ += place_ < text_.size() ? 1 : 0; }
+  void toStart() { place_ = 0; }
+  void toEnd() { place_ = text_.size(); }
+  void deleteAtPlace() { text_.erase(place_, 1); }
+  void deleteBeforePlace() {
+    if (place_ == 0) return;
+    text_.erase(--place_, 1);
+  }
+  void deleteToEnd() { text_.erase(place_); }
+  void deleteToStart() { eraseBefore(0); }
+  // The word before the place and the blanks after it, as line editors take a word back.
+  void deleteWordBefore() {
+    std::size_t start = place_;
+    while (start > 0 && text_[start - 1] == ' ') --start;
+    while (start > 0 && text_[start - 1] != ' ') --start;
+    eraseBefore(start);
+  }
+
+ private:
+  void eraseBefore(std::size_t start) {
+    text_.erase(start, place_ - start);
+    place_ = start;
+  }
+
+  std::size_t capacity_;
+  std::string text_;
+  std::size_t place_ = 0;
+};
+
+constexpr std::uint8_t kCtrlA = 1;
+constexpr std::uint8_t kCtrlE = 5;
+constexpr std::uint8_t kCtrlK = 11;
+constexpr std::uint8_t kCtrlU = 21;
+constexpr std::uint8_t kCtrlW = 23;
+
+struct EditKey {
+  KeyCode key;
+  void (LineEditor::*edit)();
+};
+
+// The editing keys of an entry. Every other character key is typed into it, except Enter and Esc.
+constexpr EditKey kEditKeys[] = {
+    {KeyCode{0, scan::kLeft}, &LineEditor::left},
+    {KeyCode{0, scan::kRight}, &LineEditor::right},
+    {KeyCode{0, scan::kHome}, &LineEditor::toStart},
+    {KeyCode{kCtrlA, 0}, &LineEditor::toStart},
+    {KeyCode{0, scan::kEnd}, &LineEditor::toEnd},
+    {KeyCode{kCtrlE, 0}, &LineEditor::toEnd},
+    {KeyCode{0, scan::kDelete}, &LineEditor::deleteAtPlace},
+    {KeyCode{kBackspace, 0}, &LineEditor::deleteBeforePlace},
+    {KeyCode{kCtrlK, 0}, &LineEditor::deleteToEnd},
+    {KeyCode{kCtrlU, 0}, &LineEditor::deleteToStart},
+    {KeyCode{kCtrlW, 0}, &LineEditor::deleteWordBefore},
+};
+
+// Applies `key` when it is an editing key.
+bool applyEditKey(LineEditor& line, KeyCode key) {
+  for (const EditKey& entry : kEditKeys) {
+    if (entry.key.ch != key.ch || entry.key.scan != key.scan) continue;
+    (line.*entry.edit)();
+    return true;
+  }
+  return false;
+}
+
+// A pasted key that is typed into an entry: a character of the paste's first line that is no
+// control byte.
+bool typedFromPaste(KeyCode key, bool& lineEnded) {
+  if (key.ch == kEnter) lineEnded = true;
+  return !lineEnded && !key.isExtended() && key.ch >= 32;
+}
+
+}  // namespace
+
+KeyCode Console::readKey() {
+  present();
+  return backend_.waitKey(pageRef(visible_));
+}
+
+// A bracketed paste is no keys for a screen: its start, its characters and its end are taken here.
+bool Console::pasteKey(KeyCode key) {
+  if (key.isScan(scan::kPasteBegin)) pasting_ = true;
+  if (key.isScan(scan::kPasteEnd)) {
+    pasting_ = false;
+    return true;
+  }
+  return pasting_;
+}
+
+// The entry's text from `column` on, the cells it took before and no longer needs blanked, the
+// cursor at its edit place.
+void Console::showEntry(int row, int column, const std::string& text, std::size_t place, std::size_t& shown) {
+  Page& p = pageRef(active_);
+  for (std::size_t i = 0; i < std::max(text.size(), shown); ++i)
+    p.at(row, column + static_cast<int>(i)) =
+        Cell{i < text.size() ? static_cast<std::uint8_t>(text[i]) : std::uint8_t{32}, attr_};
+  shown = std::max(text.size(), shown);
+  row_ = row;
+  column_ = column + static_cast<int>(place);
+}
+
+// Reads keys until Enter, showing the line at the cursor as it is edited; nothing when Esc cancels
+// it. The line never wraps or scrolls the screen: it ends at column 80. `first`, when given, is a
+// key already taken that starts the line.
+std::optional<std::string> Console::readRawLine(std::optional<KeyCode> first) {
+  const int entryRow = row_;
+  const int entryColumn = column_;
+  LineEditor line(static_cast<std::size_t>(kColumns + 1 - entryColumn));
+  std::size_t shown = 0;
+  bool pasteLineEnded = false;
   showInputCursor_ = true;
+  std::optional<std::string> result;
   for (;;) {
-    KeyCode key = first ? *first : waitKey();
+    KeyCode key = first ? *first : readKey();
     first.reset();
-    if (key.isExtended()) continue;
-    if (key.ch == kEnter) break;
-    if (key.ch == kBackspace) {
-      if (line.empty()) continue;
-      line.pop_back();
-      if (column_ > 1) --column_;
-      pageRef(active_).at(row_, column_) = Cell{32, attr_};
-      continue;
+    if (key.isScan(scan::kPasteBegin)) pasteLineEnded = false;
+    if (pasteKey(key)) {
+      if (typedFromPaste(key, pasteLineEnded)) line.insert(static_cast<char>(key.ch));
+    } else if (key.ch == kEnter) {
+      result = line.text();
+      break;
+    } else if (key.ch == kEsc) {
+      break;
+    } else if (!applyEditKey(line, key) && !key.isExtended()) {
+      line.insert(static_cast<char>(key.ch));
     }
-    if (key.ch == kEsc) continue;
-    // The typed line stays on its row: it never wraps or scrolls the screen.
-    if (column_ > kColumns) continue;
-    line.push_back(static_cast<char>(key.ch));
-    putChars(std::string_view(line).substr(line.size() - 1));
+    showEntry(entryRow, entryColumn, line.text(), line.place(), shown);
   }
   showInputCursor_ = false;
-  return line;
+  return result;
 }
 
 // Puts back columns `column` to 80 of `row` as `saved` held them, the cursor at `column`.
@@ -239,7 +376,7 @@ KeyCode Console::redoFromStart(int row, int column, const std::array<Cell, kColu
   for (std::size_t i = 0; i < kMessage.size() && column + static_cast<int>(i) <= kColumns; ++i)
     pageRef(active_).at(row, column + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(kMessage[i]), attr_};
   showInputCursor_ = true;
-  KeyCode key = waitKey();
+  KeyCode key = readKey();
   restoreRowFrom(row, column, saved);
   return key;
 }
@@ -251,8 +388,13 @@ std::optional<std::string> Console::lineInput() {
   for (int c = 1; c <= kColumns; ++c) saved[static_cast<std::size_t>(c - 1)] = pageRef(active_).at(entryRow, c);
   std::optional<KeyCode> first;
   for (;;) {
-    std::optional<std::string> item = parseInputItem(readRawLine(first));
-    if (item) return *item;
+    std::optional<std::string> line = readRawLine(first);
+    if (!line) {
+      // Cancelled: the entry's cells are given back.
+      restoreRowFrom(entryRow, entryColumn, saved);
+      return std::nullopt;
+    }
+    if (std::optional<std::string> item = parseInputItem(*line)) return item;
     first = redoFromStart(entryRow, entryColumn, saved);
   }
 }

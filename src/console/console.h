@@ -156,13 +156,18 @@ class Console {
   void pages(int active, int visible);
   void copyPage(int from, int to);
 
+  // The keys a screen reads: presents first. A bracketed paste, from its start to its end, is
+  // dropped here, so that pasted text is never taken for keys; only an entry types it.
   std::optional<KeyCode> pollKey();
   // The loop around pollKey that every wait for a key is: presents, then blocks until a key.
   KeyCode waitKey();
-  // One line typed at the cursor in the current colours, read as one text item. A refused entry
+  // One line typed at the cursor in the current colours, read as one text item. The line is
+  // edited in place (Left, Right, Home or Ctrl-A, End or Ctrl-E, Backspace, Delete, Ctrl-K to its
+  // end, Ctrl-U to its start, Ctrl-W the word before the cursor; typing inserts) and ends at
+  // column 80; a bracketed paste is typed as its first line without control bytes. A refused entry
   // is replaced by "Redo from start" on its row until the next key, which begins the entry again
-  // at the same place; nothing outside the entry's cells changes. Empty when the entry is
-  // cancelled.
+  // at the same place; nothing outside the entry's cells changes. Esc cancels the entry: its cells
+  // are as they were, and the result is empty.
   std::optional<std::string> lineInput();
   // Animation pause of `counts` empty loop counts; presents first so the frame is seen. While a
   // key is waiting it does neither: the animation runs to its last frame at once, and the key is
@@ -186,6 +191,18 @@ class Console {
 
   void present();
 
+  // A row of the active page with the cursor and the colours, to be put back as they were (a
+  // prompt that was cancelled).
+  struct SavedRow {
+    int row;
+    std::array<Cell, kColumns> cells;
+    int cursorRow;
+    int cursorColumn;
+    std::uint8_t attr;
+  };
+  SavedRow saveRow(int row) const;
+  void restoreRow(const SavedRow& saved);
+
   // State, for the host and for tests.
   int row() const { return row_; }
   int column() const { return column_ > kColumns ? kColumns : column_; }
@@ -203,7 +220,10 @@ class Console {
   void newLine();
   void scroll();
   void echo(std::string_view text);
-  std::string readRawLine(std::optional<KeyCode> first);
+  KeyCode readKey();
+  bool pasteKey(KeyCode key);
+  void showEntry(int row, int column, const std::string& text, std::size_t place, std::size_t& shown);
+  std::optional<std::string> readRawLine(std::optional<KeyCode> first);
   void restoreRowFrom(int row, int column, const std::array<Cell, kColumns>& saved);
   KeyCode redoFromStart(int row, int column, const std::array<Cell, kColumns>& saved);
 
@@ -217,6 +237,7 @@ class Console {
   bool cursorHidden_ = false;
   bool fullScreen_ = false;
   bool showInputCursor_ = false;
+  bool pasting_ = false;             // between the start and the end of a bracketed paste
   bool lineModeAtLineStart_ = true;  // line mode: the terminal's cursor is at the start of a line
   bool screenSaved_ = false;         // page 0 is saved on page 1 for a child program's screen
   bool childOutputShown_ = false;    // the terminal shows what a child printed; nothing is presented

@@ -34,17 +34,23 @@ constexpr std::array<FunctionKey, 19> kFunctionKeys = {{
 }};
 
 // Control characters that are keys; the rest of 0 to 31 are dropped. Terminals send DEL or
-// Ctrl-H for Backspace and CR or LF for Enter.
+// Ctrl-H for Backspace and CR or LF for Enter. Ctrl-A, Ctrl-E, Ctrl-K, Ctrl-U and Ctrl-W edit an
+// entry at a prompt.
 struct ControlKey {
   std::uint32_t value;
   std::uint8_t ch;
 };
 
-constexpr std::array<ControlKey, 6> kControlKeys = {{
+constexpr std::array<ControlKey, 11> kControlKeys = {{
+    {1, 1},
+    {5, 5},
     {8, kBackspace},
     {9, 9},
     {10, kEnter},
+    {11, 11},
     {13, kEnter},
+    {21, 21},
+    {23, 23},
     {27, kEsc},
     {127, kBackspace},
 }};

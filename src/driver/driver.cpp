@@ -68,7 +68,6 @@ Next enter(Reader& r, Next next) {
     case Next::Exit: return runExit(r);
     case Next::LoadArticle: return viewer::loadArticle(r);
     case Next::ArticleViewer: return viewer::openArticleViewer(r);
-    case Next::SearchPrompt: return issue::startSearch(r);
     case Next::Introduction: return viewer::openIntroduction(r);
     case Next::Help: return viewer::buildIntroduction(r);
     case Next::BackFromHelp: return viewer::backFromHelp(r);

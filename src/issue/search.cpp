@@ -1,9 +1,10 @@
 /*
- * The search across issues. The prompt sets the term and starts at entry 3; each search step
- * empties the text rows, names the file being read, indexes that issue, and tests its entries
- * from `nextArticle` on, title and author upper-cased (a to z only), for the term as a plain
- * substring. The first match opens the issue's article list with the bar on it; no match in any
- * issue from the current one on ends the search with a message on the screen the last step left.
+ * The search across issues. The prompt, on the screen where S was pressed, sets the term and
+ * starts at entry 3; each search step empties the text rows, names the file being read, indexes
+ * that issue, and tests its entries from `nextArticle` on, title and author upper-cased (a to z
+ * only), for the term as a plain substring. The first match opens the issue's article list with
+ * the bar on it; no match in any issue from the current one on ends the search with a message on
+ * the screen the last step left.
  *
  * While a search runs, searchIssue and currentIssue hold the same entry and advance together;
  * searchIssue is back at 0 before any screen is drawn.
@@ -68,12 +69,15 @@ bool entryMatches(const reader::ArticleEntry& e, const std::string& term) {
 
 bool searching(const Reader& r) { return r.search.searchIssue > 0; }
 
-Outcome askForSearch(Reader&) { return Next::SearchPrompt; }
+// Esc at the prompt keeps the screen, and the search as it stood.
+Outcome askForSearch(Reader& r) {
+  std::optional<std::string> term = reader::promptWithoutMatch(r, "Search: ");
+  if (!term) return std::nullopt;
+  return startSearch(r, *term);
+}
 
-Next startSearch(Reader& r) {
-  reader::clearMatch(r.viewer.find);
-  std::string term = reader::promptEntry(r.console, "Search: ").value_or("");
-  r.search.searchTerm = reader::upperCase(term);
+Next startSearch(Reader& r, std::string_view term) {
+  r.search.searchTerm = reader::upperCase(std::string(term));
   r.search.searchIssue = reader::kFirstIssueEntry;
   r.currentIssue = reader::kFirstIssueEntry;
   r.search.nextArticle = 1;

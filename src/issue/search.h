@@ -7,11 +7,13 @@
  *   running  searchIssue is the entry being read, equal to currentIssue
  *   matched  a match is shown: searchIssue 0, nextArticle at least 1, "A" goes on after it
  *
- * startSearch (from any state) and continueSearch (from matched) make it run; while it runs,
- * searchStep comes before each issue is indexed and matchSearch after it; advanceSearch goes on
- * with the next issue; the end (no issue left) goes back to idle.
+ * startSearch (from any state, after the prompt) and continueSearch (from matched) make it run;
+ * while it runs, searchStep comes before each issue is indexed and matchSearch after it;
+ * advanceSearch goes on with the next issue; the end (no issue left) goes back to idle.
  */
 #pragma once
+
+#include <string_view>
 
 #include "reader/key_rules.h"
 
@@ -20,12 +22,13 @@ namespace issue {
 // A search is under way: the issue being opened is read for it.
 bool searching(const reader::Reader& r);
 
-// "S" on the three screens: the screen is left for the search prompt.
+// "S" on the three screens: the search prompt on row 24, during which the viewer's find
+// highlight is gone. An entry starts the search (an empty one too); Esc keeps the screen and the
+// highlight as they were.
 reader::Outcome askForSearch(reader::Reader& r);
 
-// The search prompt on row 24: the term is upper-cased and the search starts at the first issue
-// entry, article 1. The find highlight of the viewer goes.
-reader::Next startSearch(reader::Reader& r);
+// The search for `term`, upper-cased, starts at the first issue entry, article 1.
+reader::Next startSearch(reader::Reader& r, std::string_view term);
 
 // The condition of "A": a search that found something can go on.
 bool canContinueSearch(const reader::Reader& r);

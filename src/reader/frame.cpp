@@ -51,13 +51,26 @@ void drawPageArrows(console::Console& c, bool earlierPage, bool laterPage) {
 }
 
 std::optional<std::string> promptEntry(console::Console& c, std::string_view label) {
+  const console::Console::SavedRow before = c.saveRow(kPromptRow);
   c.locate(kPromptRow, 2);
   c.colour(7);
   c.print(label);
   c.colour(10);
   std::optional<std::string> entry = c.lineInput();
+  if (!entry) {
+    c.restoreRow(before);
+    return std::nullopt;
+  }
   c.locate(kPromptRow, 2);
   c.print(std::string(console::kColumns - 1, ' '));
+  return entry;
+}
+
+std::optional<std::string> promptWithoutMatch(Reader& r, std::string_view label) {
+  const FindState before = r.viewer.find;
+  clearMatch(r.viewer.find);
+  std::optional<std::string> entry = promptEntry(r.console, label);
+  if (!entry) r.viewer.find = before;
   return entry;
 }
 

@@ -13,6 +13,8 @@
 
 namespace reader {
 
+struct Reader;
+
 inline constexpr int kFirstListRow = 3;
 inline constexpr int kPromptRow = 24;
 inline constexpr std::uint8_t kRuleChar = 196;
@@ -39,8 +41,14 @@ void drawPageArrows(console::Console& c, bool earlierPage, bool laterPage);
 
 // A prompt on row 24: the label in light grey from column 2, the entry typed after it in light
 // green, read as one text item; then the row is emptied again. Returns the entry as typed, or
-// nothing when it was cancelled.
+// nothing when it was cancelled (Esc); then row 24, the cursor and the colours are as they were
+// before the prompt.
 std::optional<std::string> promptEntry(console::Console& c, std::string_view label);
+
+// The prompt of the commands that take the viewer's find highlight away (find, search, save,
+// print): the highlight is gone from the moment the prompt opens, and is back when the prompt is
+// cancelled.
+std::optional<std::string> promptWithoutMatch(Reader& r, std::string_view label);
 
 // `text` and " (press a key)" in light red on the prompt row, cut at column 80; a key clears the
 // row again.

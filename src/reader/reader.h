@@ -131,7 +131,6 @@ struct ViewerState {
 enum class Next {
   End,             // the program ends (after the exit, or when no issue was found)
   IssueSelect,     // drawIssueSelectScreen
-  SearchPrompt,    // the search prompt
   OpenIssueEntry,  // openIssueEntry
   ArticleSelect,   // drawArticleSelectScreen
   LoadArticle,     // loadArticle, then the viewer

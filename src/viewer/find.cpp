@@ -59,9 +59,11 @@ bool findFrom(Reader& r, int from) {
 
 }  // namespace
 
+// Esc at the prompt keeps the term, the match and the page as they were.
 void findText(Reader& r) {
-  reader::clearMatch(r.viewer.find);
-  r.viewer.find.findTerm = reader::upperCase(reader::promptEntry(r.console, "Find: ").value_or(""));
+  std::optional<std::string> term = reader::promptWithoutMatch(r, "Find: ");
+  if (!term) return;
+  r.viewer.find.findTerm = reader::upperCase(*term);
   findFrom(r, 1);
 }
 

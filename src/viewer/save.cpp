@@ -61,17 +61,18 @@ std::string deviceName(std::string entry) {
 
 }  // namespace
 
+// Esc at either prompt writes nothing and gives the find highlight back.
 void saveLines(Reader& r) {
-  reader::clearMatch(r.viewer.find);
-  std::string name = reader::promptEntry(r.console, "Save to file: ").value_or("");
-  if (name.empty() || name.size() > kMaxFileName) return;
-  writeOutput(r, name, Channel::kFile, [&r] { writeLines(r); });
+  std::optional<std::string> name = reader::promptWithoutMatch(r, "Save to file: ");
+  if (!name || name->empty() || name->size() > kMaxFileName) return;
+  writeOutput(r, *name, Channel::kFile, [&r] { writeLines(r); });
 }
 
 void printLines(Reader& r) {
-  reader::clearMatch(r.viewer.find);
-  std::string device =
-      deviceName(reader::promptEntry(r.console, "Print to device (default is 'LPT1:', 'N' to cancel): ").value_or(""));
+  std::optional<std::string> entry =
+      reader::promptWithoutMatch(r, "Print to device (default is 'LPT1:', 'N' to cancel): ");
+  if (!entry) return;
+  std::string device = deviceName(*entry);
   if (reader::upperCase(device.substr(0, 1)) == "N") return;
   writeOutput(r, device, Channel::kPrinter, [&r] {
     writeLines(r);
