@@ -396,12 +396,17 @@ Look lookOf(const Screen& s, int attr) {
   return look;
 }
 
-// Whether erasing in `attr` leaves blanks that look like the terminal around the page: the
-// blanks that the clear of a repaint left there (light grey on black), or none to spoil.
-bool erasesLikeTheMargin(const Screen& s, int attr) {
+// Whether blanks erased in `attr` look like blanks drawn in it: terminals erase with the
+// background colour only, not with reverse video or underline.
+bool erasesAsDrawn(const Screen& s, int attr) {
   const Look look = lookOf(s, attr);
-  const Look margin = lookOf(s, 0x07);
-  return !look.reverse && look.bg == margin.bg;
+  return !look.reverse && !look.underline;
+}
+
+// Whether erasing in `attr` also leaves blanks that look like the terminal around the page: the
+// blanks that the clear of a repaint left there (light grey on black).
+bool erasesLikeTheMargin(const Screen& s, int attr) {
+  return erasesAsDrawn(s, attr) && lookOf(s, attr).bg == lookOf(s, 0x07).bg;
 }
 
 bool hasSideMargins(const Output& o) { return o.terminalColumns > kColumns; }
@@ -501,13 +506,18 @@ void scrollMovedRows(Output& o, const Screen& s, Page& shown, const Page& page) 
   const int incoming = scrollUp ? bottom : top;
   const std::uint8_t tail = page.at(incoming, kColumns).attr;
   if (o.controls.bce)
-    setAttribute(o, s, !hasSideMargins(o) || erasesLikeTheMargin(s, tail) ? tail : 0x07);
+    setAttribute(
+        o, s,
+        hasSideMargins(o) ? (erasesLikeTheMargin(s, tail) ? tail : 0x07) : (erasesAsDrawn(s, tail) ? tail : 0x07));
   else if (o.attr < 0)
     setAttribute(o, s, 0x07);
   setRegion(o, top, bottom);
   moveTo(o, incoming, 1);
   o.out += scrollUp ? o.controls.ind : o.controls.ri;
-  const Cell blank{32, static_cast<std::uint8_t>(o.attr)};
+  // Without back colour erase the line comes in blank in the terminal's plain look, whatever the
+  // current one; in monochrome that shows (reverse, underline), so every cell of it is drawn.
+  const Cell blank =
+      !o.controls.bce && s.foregroundCount == 0 ? Cell{0, 0xFF} : Cell{32, static_cast<std::uint8_t>(o.attr)};
   // Rows top to bottom lie one after the other: the moved ones are one block.
   if (scrollUp)
     std::memmove(&shown.at(top, 1), &shown.at(top + 1, 1), kRowBytes * static_cast<std::size_t>(bottom - top));
@@ -528,8 +538,9 @@ void drawRowChanges(Output& o, const Screen& s, Page& shown, const Page& page, i
   // Erasing runs on to the terminal's last column: beside a centred page, into the margin.
   const bool marginKept = o.controls.origin.columnOffset + kColumns == o.terminalColumns ||
                           erasesLikeTheMargin(s, page.at(row, kColumns).attr);
-  const bool erase =
-      !o.controls.el.empty() && o.controls.bce && marginKept && changedInTail > static_cast<int>(o.controls.el.size());
+  const bool erase = !o.controls.el.empty() && o.controls.bce && marginKept &&
+                     erasesAsDrawn(s, page.at(row, kColumns).attr) &&
+                     changedInTail > static_cast<int>(o.controls.el.size());
   const int last = erase ? tail - 1 : kColumns;
   constexpr int kRewriteGap = 4;
   for (int c = 1; c <= last; ++c) {
