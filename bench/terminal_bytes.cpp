@@ -4,7 +4,9 @@
  * one-cell change (a bar or mark moving) and for a change of every cell (a new screen), on a
  * 256-colour and an 8-colour terminal type; and for the article viewer's two common redraws on
  * the 256-colour type: rows 3 to 23 scrolled up by one line, and the same rows replaced by the
- * next page of text (PgDn).
+ * next page of text (PgDn). The viewer's redraws, a list bar moving and a one-cell change are
+ * also measured on a terminal of 200 x 60, where the page stands centred, and printed beside
+ * the same at 80 x 25.
  */
 #include <poll.h>
 #include <pty.h>
@@ -32,10 +34,10 @@ using console::Page;
 // A pseudo-terminal whose output is read and counted, never interpreted.
 class CountingPty {
  public:
-  CountingPty() {
+  explicit CountingPty(int rows = console::kRows, int columns = console::kColumns) {
     winsize size{};
-    size.ws_row = console::kRows;
-    size.ws_col = console::kColumns;
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
     reader_ = std::thread([this] { count(); });
   }
@@ -131,10 +133,17 @@ Page articlePage(long first) {
   return page;
 }
 
+// The terminal's size for a benchmark: 80 x 25, or the larger one where the page stands centred.
+struct Size {
+  int rows = console::kRows;
+  int columns = console::kColumns;
+};
+constexpr Size kCentred{60, 200};
+
 template <typename Change>
-void measure(benchmark::State& state, const char* term, const Page& start, Change change) {
+void measure(benchmark::State& state, const char* term, const Page& start, Change change, Size size = {}) {
   setenv("TERM", term, 1);
-  CountingPty pty;
+  CountingPty pty(size.rows, size.columns);
   console::TerminalBackend backend(pty.slave(), pty.slave());
   backend.enterFullScreen();
   Page page = start;
@@ -167,6 +176,26 @@ void everyCell(Page& page, long n) { page = textPage(static_cast<int>(n % 2) + 1
 void scrollOneLine(Page& page, long n) { page = articlePage(n + 2); }
 void nextPage(Page& page, long n) { page = articlePage(1 + (n + 1) * kTextRows); }
 
+// A list of entries in light grey on black whose bar (on blue, to column 53) moves down a row
+// at each present, from row 3 to row 23 and round again.
+Page listPage() {
+  Page page;
+  page.fill(Cell{32, 0x07});
+  putText(page, 1, 1, std::string(80, '\xcd'), 0x01);
+  putText(page, 1, 30, " Pelliwax Issue 87 ", 0x09);
+  for (int r = kTextTop; r <= kTextBottom; ++r)
+    putText(page, r, 3, "Article " + std::to_string(r - kTextTop + 1) + " of the issue", 0x07);
+  putText(page, 25, 1, std::string(80, '\xcd'), 0x01);
+  return page;
+}
+void paintBar(Page& page, int row, std::uint8_t attr) {
+  for (int c = 1; c <= 53; ++c) page.at(row, c).attr = attr;
+}
+void moveBar(Page& page, long n) {
+  paintBar(page, kTextTop + static_cast<int>(n % kTextRows), 0x07);
+  paintBar(page, kTextTop + static_cast<int>((n + 1) % kTextRows), 0x17);
+}
+
 void BM_OneCellChange256(benchmark::State& state) { measure(state, "xterm-256color", oneCell); }
 void BM_OneCellChange8(benchmark::State& state) { measure(state, "xterm", oneCell); }
 void BM_EveryCellChange256(benchmark::State& state) { measure(state, "xterm-256color", everyCell); }
@@ -174,12 +203,29 @@ void BM_EveryCellChange8(benchmark::State& state) { measure(state, "xterm", ever
 void BM_ScrollOneLine256(benchmark::State& state) { measure(state, "xterm-256color", articlePage(1), scrollOneLine); }
 void BM_PageDown256(benchmark::State& state) { measure(state, "xterm-256color", articlePage(1), nextPage); }
 
+void BM_BarMove256(benchmark::State& state) { measure(state, "xterm-256color", listPage(), moveBar); }
+void BM_OneCellChange256Centred(benchmark::State& state) {
+  measure(state, "xterm-256color", textPage(0), oneCell, kCentred);
+}
+void BM_ScrollOneLine256Centred(benchmark::State& state) {
+  measure(state, "xterm-256color", articlePage(1), scrollOneLine, kCentred);
+}
+void BM_PageDown256Centred(benchmark::State& state) {
+  measure(state, "xterm-256color", articlePage(1), nextPage, kCentred);
+}
+void BM_BarMove256Centred(benchmark::State& state) { measure(state, "xterm-256color", listPage(), moveBar, kCentred); }
+
 BENCHMARK(BM_OneCellChange256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneCellChange8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EveryCellChange256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EveryCellChange8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrollOneLine256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageDown256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BarMove256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneCellChange256Centred)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollOneLine256Centred)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageDown256Centred)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BarMove256Centred)->Unit(benchmark::kMicrosecond);
 
 // The viewer's figures, with the change of every cell from the same run for scale.
 void printSummary(const bench::RatioReporter& reporter) {
@@ -190,6 +236,19 @@ void printSummary(const bench::RatioReporter& reporter) {
   std::printf("  rows 3-23 scrolled up one line   %7.0f  (target at most 150)\n", scroll);
   std::printf("  rows 3-23 replaced (PgDn)        %7.0f  (target at most 2048)\n", page);
   std::printf("  every cell of the screen changed %7.0f  (scroll/every %.3f)\n", every, scroll / every);
+  std::printf("\nbytes per key on xterm-256color, the page at the top left of 80 x 25 and centred on 200 x 60:\n");
+  std::printf("  %-28s %9s %9s %9s\n", "", "80 x 25", "200 x 60", "centred/");
+  const std::pair<const char*, const char*> keys[] = {
+      {"viewer Down (scroll a line)", "BM_ScrollOneLine256"},
+      {"viewer PgDn (new rows)", "BM_PageDown256"},
+      {"list Down (bar moves)", "BM_BarMove256"},
+      {"one cell changes", "BM_OneCellChange256"},
+  };
+  for (auto [name, benchmark] : keys) {
+    const double top = reporter.counter(benchmark, "bytes_per_present");
+    const double centred = reporter.counter(std::string(benchmark) + "Centred", "bytes_per_present");
+    std::printf("  %-28s %9.1f %9.1f %9.3f\n", name, top, centred, centred / top);
+  }
 }
 
 }  // namespace

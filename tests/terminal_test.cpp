@@ -24,6 +24,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "console/console.h"
 #include "console/cp437.h"
@@ -123,6 +124,97 @@ TEST(TerminalMap, ColourPairsAreDistinct) {
     EXPECT_EQ(pairs.size(), static_cast<std::size_t>(8 * c.foregroundCount));
   }
   EXPECT_EQ(colourPairFor(7, 0, 8), 0);
+}
+
+// The page stands centred, half of an odd margin below and to the right; a terminal no larger
+// than the page in one direction has no offset in it.
+TEST(TerminalMap, PageOriginCentresThePage) {
+  struct Case {
+    int rows, columns;
+    PageOrigin origin;
+  };
+  const Case cases[] = {
+      {25, 80, {0, 0}}, {60, 200, {17, 60}}, {61, 201, {18, 60}}, {26, 81, {0, 0}},
+      {27, 83, {1, 1}}, {24, 79, {0, 0}},    {24, 200, {0, 60}},  {60, 40, {17, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pageOrigin(c.rows, c.columns), c.origin) << c.columns << " x " << c.rows;
+}
+
+TEST(TerminalMap, ColoursAreLeftOutForNoColorOrFewerThanEight) {
+  struct Case {
+    const char* noColor;
+    int colours;
+    bool mono;
+  };
+  const Case cases[] = {
+      {nullptr, 256, false}, {"", 256, false},   {"1", 256, true},    {"0", 8, true},
+      {nullptr, 8, false},   {nullptr, 2, true}, {nullptr, -1, true}, {nullptr, -2, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(drawsWithoutColour(c.noColor, c.colours), c.mono)
+        << "NO_COLOR=" << (c.noColor ? c.noColor : "(unset)") << ", " << c.colours << " colours";
+}
+
+// Without colours every kind that one screen shows must still differ from every other kind on
+// that screen. The attribute bytes are the ones the screens draw with.
+TEST(TerminalMap, MonochromeKeepsEachKindOfAScreenDistinct) {
+  struct Kind {
+    const char* name;
+    std::uint8_t attr;
+  };
+  const std::vector<Kind> viewer = {
+      {"text", 0x03},   {"heading", 0x0e},     {"~ text", 0x0a},         {"` text", 0x0c},
+      {"^ text", 0x0f}, {"marked line", 0x13}, {"find highlight", 0x1a}, {"best rating", 0x8f},
+  };
+  const std::vector<Kind> lists = {
+      {"entry", 0x07}, {"section", 0x0e},    {"bar", 0x17},   {"bar on a section", 0x1e},
+      {"title", 0x09}, {"page arrow", 0x81}, {"error", 0x0c},
+  };
+  auto bits = [](MonoLook m) { return m.bold | m.underline << 1 | m.reverse << 2 | m.blink << 3; };
+  for (const auto* screen : {&viewer, &lists})
+    for (std::size_t i = 0; i < screen->size(); ++i)
+      for (std::size_t j = i + 1; j < screen->size(); ++j)
+        EXPECT_NE(bits(monoLookOf((*screen)[i].attr)), bits(monoLookOf((*screen)[j].attr)))
+            << (*screen)[i].name << " and " << (*screen)[j].name << " look the same";
+  // Text is plain; whatever has a background of its own is in reverse; blink stays blink.
+  EXPECT_EQ(monoLookOf(0x03), MonoLook{});
+  for (int attr : {0x13, 0x1a, 0x17, 0x70, 0x4e})
+    EXPECT_TRUE(monoLookOf(static_cast<std::uint8_t>(attr)).reverse) << attr;
+  EXPECT_TRUE(monoLookOf(0x81).blink);
+  EXPECT_FALSE(monoLookOf(0x01).blink);
+}
+
+TEST(TerminalMap, EnlargeRequestFitsAndNamesBothSizes) {
+  struct Case {
+    int rows, columns;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {24, 80, {"Please enlarge the terminal to 80 x 25. It is 80 x 24."}},
+      {20, 54, {"Please enlarge the terminal to 80 x 25. It is 54 x 20."}},
+      {20, 53, {"Please enlarge the terminal to 80 x 25.", "It is 53 x 20."}},
+      {1, 53, {"Please enlarge the terminal to 80 x 25. It is 53 x 1."}},
+      {1, 52, {"Enlarge to 80 x 25, it is 52 x 1"}},
+      {25, 20, {"Enlarge to 80 x 25,", "it is 20 x 25"}},
+      {1, 22, {"Need 80x25, have 22x1"}},
+      {1, 20, {"20x1<80x25"}},
+      {25, 18, {"Need 80x25", "have 18x25"}},
+      {2, 10, {"Need 80x25", "have 10x2"}},
+      {10, 5, {"need", "80x25", "have", "5x10"}},
+      {1, 10, {"10x1<80x25"}},
+      {1, 1, {"!"}},
+      {3, 4, {"!"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(enlargeRequest(c.rows, c.columns), c.lines) << c.columns << " x " << c.rows;
+  // Every size smaller than the page shows something, within the terminal.
+  for (int rows = 1; rows <= 30; ++rows)
+    for (int columns = 1; columns <= 100; ++columns) {
+      if (rows >= kRows && columns >= kColumns) continue;
+      std::vector<std::string> lines = enlargeRequest(rows, columns);
+      ASSERT_FALSE(lines.empty()) << columns << " x " << rows;
+      EXPECT_LE(lines.size(), static_cast<std::size_t>(rows)) << columns << " x " << rows;
+      for (const std::string& line : lines) EXPECT_LE(line.size(), static_cast<std::size_t>(columns)) << line;
+    }
 }
 
 // ---- keys
@@ -524,14 +616,17 @@ Page viewerPage(int first) {
 
 // Whether the modelled terminal shows `page`: every glyph, every background, and the foreground
 // of every cell that is not blank. One message per row that differs.
-void expectShows(const support::VtScreen& terminal, const Page& page, const char* when) {
+// The page may stand at an origin on a larger terminal.
+void expectShows(const support::VtScreen& terminal, const Page& page, const char* when, PageOrigin at = {}) {
   for (int r = 1; r <= kRows; ++r) {
     std::string expected;
     for (int c = 1; c <= kColumns; ++c) appendUtf8(expected, cp437ToUnicode(page.at(r, c).ch));
-    EXPECT_EQ(terminal.rowText(r), expected) << when << ", row " << r;
+    std::string shownRow;
+    for (int c = 1; c <= kColumns; ++c) appendUtf8(shownRow, terminal.at(r + at.rowOffset, c + at.columnOffset).glyph);
+    EXPECT_EQ(shownRow, expected) << when << ", row " << r;
     for (int c = 1; c <= kColumns; ++c) {
       CellColours colours = decodeAttribute(page.at(r, c).attr);
-      const support::VtScreen::Cell& shown = terminal.at(r, c);
+      const support::VtScreen::Cell& shown = terminal.at(r + at.rowOffset, c + at.columnOffset);
       bool right = shown.background == pcToAnsiColour(colours.background) &&
                    (shown.glyph == U' ' || shown.foreground == pcToAnsiColour(colours.foreground));
       if (!right) {
@@ -864,6 +959,264 @@ TEST(TerminalSignals, TerminationTurnsBracketedPasteOff) {
   ASSERT_NE(off, std::string::npos) << "paste mode left on";
   EXPECT_GT(off, on);
   EXPECT_NE(bytes.find("\x1b[?1049l", off), std::string::npos) << "normal screen not back after it";
+}
+
+}  // namespace
+}  // namespace console
+
+namespace console {
+namespace {
+
+// ---- a terminal of another size, or without colours
+
+// The backend on a pseudo-terminal of `rows` x `columns` of type `term`.
+struct SizedTerminal {
+  SizedTerminal(int rows, int columns, const char* term = "xterm-256color") {
+    setenv("TERM", term, 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+    pty.resizeUnsignalled(rows, columns);
+    backend.enterFullScreen();
+  }
+  // The terminal after a present of `page`, as a fresh model of `rows` x `columns` fed with
+  // everything written so far.
+  support::VtScreen shown(int rows, int columns) {
+    support::VtScreen terminal(rows, columns);
+    terminal.feed(written);
+    for (const std::string& sequence : terminal.unknown())
+      ADD_FAILURE() << "sequence the model does not know: " << sequence;
+    return terminal;
+  }
+  Pty pty;
+  TerminalBackend backend{pty.slave(), pty.slave()};
+  std::string written;
+};
+
+// Everything outside the page is blank, in the terminal's own or black background.
+void expectBlankAround(const support::VtScreen& terminal, int rows, int columns, PageOrigin at, const char* when) {
+  for (int r = 1; r <= rows; ++r)
+    for (int c = 1; c <= columns; ++c) {
+      bool inPage =
+          r > at.rowOffset && r <= at.rowOffset + kRows && c > at.columnOffset && c <= at.columnOffset + kColumns;
+      const support::VtScreen::Cell& cell = terminal.at(r, c);
+      if (inPage || (cell.glyph == U' ' && cell.background <= 0 && cell.modes == 0)) continue;
+      ADD_FAILURE() << when << ": row " << r << " column " << c << " outside the page is not blank";
+      return;
+    }
+}
+
+// A list page on blue whose entries move by a line: a scroll whose incoming line, erased in
+// blue, would paint the margins beside a centred page.
+Page blueListPage(int first) {
+  Page page;
+  page.fill(Cell{32, 0x17});
+  putText(page, 1, 1, std::string(80, '\xcd'), 0x1F);
+  for (int r = 3; r <= 23; ++r) putText(page, r, 3, "entry " + std::to_string(first + r - 3), 0x17);
+  return page;
+}
+
+// At 200 x 60 the page stands at (17, 60) and the rest is blank: after the first present, a
+// scroll each way, a page of new rows, blue rows moving and a blue row's tail changing; the cursor
+// is placed with the same offset; the bytes of a scroll stay few.
+TEST(TerminalCentred, LargeTerminalShowsThePageCentredThroughEveryKindOfUpdate) {
+  SizedTerminal t(60, 200);
+  if (!t.backend.utf8()) GTEST_SKIP() << "no UTF-8 locale available";
+  const PageOrigin at{17, 60};
+  Page page = samplePage();
+  t.backend.present(page, 12, 14, true);
+  t.written = t.pty.take();
+  {
+    support::VtScreen terminal = t.shown(60, 200);
+    expectShows(terminal, page, "first present", at);
+    expectBlankAround(terminal, 60, 200, at, "first present");
+    EXPECT_EQ(terminal.cursorRow(), 12 + 17);
+    EXPECT_EQ(terminal.cursorColumn(), 14 + 60);
+  }
+  struct Step {
+    const char* name;
+    Page page;
+  };
+  Page tail = samplePage();
+  putText(tail, 12, 5, "marker-12 now longer", 0x70);
+  putText(tail, 20, 5, "m", 0x4E);  // the rest of that row's text becomes blue blanks
+  const Step steps[] = {
+      {"viewer", viewerPage(5)},           {"scrolled up", viewerPage(6)}, {"next page", viewerPage(27)},
+      {"scrolled down", viewerPage(26)},   {"blue list", blueListPage(1)}, {"blue list scrolled", blueListPage(2)},
+      {"blue list back", blueListPage(1)}, {"sample", samplePage()},       {"blue tails", tail},
+  };
+  std::size_t scrollBytes = 0;
+  for (const Step& step : steps) {
+    t.backend.present(step.page, kRows, 1, false);
+    std::string bytes = t.pty.take();
+    if (std::string_view(step.name) == "scrolled up") scrollBytes = bytes.size();
+    t.written += bytes;
+    support::VtScreen terminal = t.shown(60, 200);
+    expectShows(terminal, step.page, step.name, at);
+    expectBlankAround(terminal, 60, 200, at, step.name);
+  }
+  EXPECT_GT(scrollBytes, 0u);
+  EXPECT_LT(scrollBytes, 400u) << "a one-line scroll of the centred page";
+}
+
+// The page follows the terminal from 200 x 60 to 80 x 25 and back, centred each time.
+TEST(TerminalCentred, ResizesKeepThePageCentred) {
+  SizedTerminal t(60, 200);
+  if (!t.backend.utf8()) GTEST_SKIP() << "no UTF-8 locale available";
+  Page page = viewerPage(5);
+  t.backend.present(page, 12, 14, false);
+  struct Size {
+    int rows, columns;
+  };
+  for (Size size : {Size{25, 80}, Size{60, 200}, Size{31, 91}, Size{25, 80}}) {
+    t.pty.resize(size.rows, size.columns);
+    for (int i = 0; i < 3; ++i) t.backend.present(page, 12, 14, false);
+    t.written = t.pty.take();  // a resize clears the terminal and draws the whole page
+    const std::string when = std::to_string(size.columns) + " x " + std::to_string(size.rows);
+    support::VtScreen terminal = t.shown(size.rows, size.columns);
+    const PageOrigin at = pageOrigin(size.rows, size.columns);
+    expectShows(terminal, page, when.c_str(), at);
+    expectBlankAround(terminal, size.rows, size.columns, at, when.c_str());
+  }
+}
+
+// Too small, each size shows its request from the top left and nothing of the page; large enough
+// again, the page comes back.
+TEST(TerminalCentred, SmallSizesShowARequestThatFits) {
+  SizedTerminal t(25, 80);
+  if (!t.backend.utf8()) GTEST_SKIP() << "no UTF-8 locale available";
+  Page page = samplePage();
+  t.backend.present(page, 12, 14, false);
+  t.pty.take();
+  struct Size {
+    int rows, columns;
+  };
+  for (Size size : {Size{24, 80}, Size{20, 60}, Size{25, 20}, Size{6, 8}, Size{2, 12}, Size{1, 1}}) {
+    t.pty.resize(size.rows, size.columns);
+    for (int i = 0; i < 3; ++i) t.backend.present(page, 12, 14, false);
+    const std::string bytes = t.pty.take();
+    const std::string when = std::to_string(size.columns) + " x " + std::to_string(size.rows);
+    EXPECT_EQ(bytes.find("marker"), std::string::npos) << when << ": the page was drawn";
+    support::VtScreen terminal(size.rows, size.columns);
+    terminal.feed(bytes);
+    const std::vector<std::string> request = enlargeRequest(size.rows, size.columns);
+    for (int r = 1; r <= size.rows; ++r) {
+      std::string expected = r <= static_cast<int>(request.size()) ? request[static_cast<std::size_t>(r - 1)] : "";
+      expected.resize(static_cast<std::size_t>(size.columns), ' ');
+      EXPECT_EQ(terminal.rowText(r), expected) << when << ", row " << r;
+    }
+  }
+  t.pty.resize(25, 80);
+  for (int i = 0; i < 3; ++i) t.backend.present(page, 12, 14, false);
+  t.written = t.pty.take();
+  expectShows(t.shown(25, 80), page, "large enough again");
+}
+
+// A page with every kind the viewer marks, on rows of their own: heading, each mark, a rating,
+// the find highlight over text, a marked line, and the bar's and status line's backgrounds.
+Page kindsPage() {
+  Page page;
+  page.fill(Cell{32, 0x03});
+  putText(page, 2, 1, std::string(80, ' '), 0x0e);
+  putText(page, 2, 1, " _____ A heading", 0x0e);
+  putText(page, 3, 1, "plain text", 0x03);
+  putText(page, 3, 12, " green ", 0x0a);
+  putText(page, 3, 20, " red ", 0x0c);
+  putText(page, 3, 26, " white ", 0x0f);
+  putText(page, 3, 40, "found", 0x1a);
+  putText(page, 3, 60, " *****", 0x8f);
+  putText(page, 4, 1, std::string(80, ' '), 0x13);
+  putText(page, 4, 1, "a marked line", 0x13);
+  putText(page, 6, 1, std::string(80, ' '), 0x17);
+  putText(page, 6, 3, "the bar", 0x17);
+  putText(page, 25, 1, std::string(80, ' '), 0x70);
+  putText(page, 25, 2, "Esc Back", 0x70);
+  return page;
+}
+
+// Viewer lines `first` to `first + 20` on rows 3 to 23, from line 20 on marked, and row 25
+// marked, drawn last: a one-line scroll then starts in the marked lines' look.
+Page markedLinesPage(int first) {
+  Page page;
+  page.fill(Cell{32, 0x03});
+  for (int r = 3; r <= 23; ++r) {
+    const int line = first + r - 3;
+    const std::uint8_t attr = line >= 20 ? 0x13 : 0x03;
+    putText(page, r, 1, std::string(80, ' '), attr);
+    putText(page, r, 1, "line " + std::to_string(line), attr);
+  }
+  putText(page, 25, 1, std::string(80, ' '), 0x13);
+  page.at(25, 79) = Cell{'x', 0x13};
+  return page;
+}
+
+// Without colours each cell is drawn in its attribute's monochrome look, blanks included (a marked
+// line is reverse to its end, also one that scrolls in), and no colour is sent; with NO_COLOR
+// empty the colours stay.
+TEST(TerminalMonochrome, NoColorAndTerminalsWithoutColoursDrawLooks) {
+  struct Case {
+    const char* term;
+    const char* noColor;  // null: unset
+  };
+  for (Case c : {Case{"xterm-256color", "1"}, Case{"vt100", nullptr}, Case{"vt220", nullptr}}) {
+    if (c.noColor)
+      setenv("NO_COLOR", c.noColor, 1);
+    else
+      unsetenv("NO_COLOR");
+    SizedTerminal t(25, 80, c.term);
+    if (!t.backend.utf8()) GTEST_SKIP() << "no UTF-8 locale available";
+    Page page = kindsPage();
+    t.backend.present(page, 1, 1, false);
+    // A second present with the marked line and the bar moved by one row, and text scrolled.
+    Page moved = kindsPage();
+    putText(moved, 5, 1, std::string(80, ' '), 0x13);
+    putText(moved, 5, 1, "a second marked line", 0x13);
+    putText(moved, 6, 1, std::string(80, ' '), 0x03);
+    putText(moved, 7, 1, std::string(80, ' '), 0x17);
+    putText(moved, 7, 3, "the bar", 0x17);
+    Page scrolled[] = {markedLinesPage(1), markedLinesPage(2)};
+    for (const Page* shown : {&page, &moved, &scrolled[0], &scrolled[1]}) {
+      t.backend.present(*shown, 1, 1, false);
+      t.written += t.pty.take();
+      support::VtScreen terminal = t.shown(25, 80);
+      const std::string when = std::string(c.term) + (c.noColor ? " with NO_COLOR" : "") + ", present of page " +
+                               std::to_string(shown == &page      ? 1
+                                              : shown == &moved   ? 2
+                                              : shown == scrolled ? 3
+                                                                  : 4);
+      for (int r = 1; r <= kRows; ++r)
+        for (int col = 1; col <= kColumns; ++col) {
+          const MonoLook look = monoLookOf(shown->at(r, col).attr);
+          const int expected =
+              (look.bold ? support::VtScreen::kBold : 0) | (look.underline ? support::VtScreen::kUnderline : 0) |
+              (look.blink ? support::VtScreen::kBlink : 0) | (look.reverse ? support::VtScreen::kReverse : 0);
+          const support::VtScreen::Cell& cell = terminal.at(r, col);
+          // Bold and blink do not show on a blank.
+          const int visible = cell.glyph == U' ' ? ~(support::VtScreen::kBold | support::VtScreen::kBlink) : ~0;
+          if ((cell.modes & visible) != (expected & visible) || cell.foreground != -1 || cell.background != -1) {
+            ADD_FAILURE() << when << ": row " << r << " column " << col << " has modes " << cell.modes << " in "
+                          << cell.foreground << " on " << cell.background << ", not modes " << expected;
+            col = kColumns;
+          }
+        }
+      for (int r = 1; r <= kRows; ++r) {
+        std::string expected;
+        for (int col = 1; col <= kColumns; ++col) appendUtf8(expected, cp437ToUnicode(shown->at(r, col).ch));
+        EXPECT_EQ(terminal.rowText(r), expected) << when << ", row " << r;
+      }
+    }
+  }
+  unsetenv("NO_COLOR");
+}
+
+TEST(TerminalMonochrome, EmptyNoColorKeepsColours) {
+  setenv("NO_COLOR", "", 1);
+  SizedTerminal t(25, 80);
+  if (!t.backend.utf8()) GTEST_SKIP() << "no UTF-8 locale available";
+  t.backend.present(kindsPage(), 1, 1, false);
+  t.written = t.pty.take();
+  expectShows(t.shown(25, 80), kindsPage(), "NO_COLOR empty");
+  unsetenv("NO_COLOR");
 }
 
 }  // namespace

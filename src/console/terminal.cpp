@@ -36,6 +36,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "console/cp437.h"
 #include "console/terminal_map.h"
@@ -54,8 +55,6 @@ static_assert(curses_key::kKeypadC1 == KEY_C1 && curses_key::kKeypadC3 == KEY_C3
 static_assert(curses_key::kFind == KEY_FIND && curses_key::kSelect == KEY_SELECT);
 
 namespace {
-
-constexpr const char kEnlargeRequest[] = "Please enlarge the terminal to 80 x 25.";
 
 void writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -112,10 +111,13 @@ struct Controls {
   std::string blink;
   std::string bold;
   std::string rev;
+  std::string smul;
   bool bce = false;   // erasing fills with the current background
   bool xenl = false;  // after the last column the cursor waits at the row's end
-  // Expanded: cup for a cell of the page (filled as they are first asked for), vpa for its rows,
-  // hpa for its columns, setaf and setab for the 16 colours.
+  // Expanded, for where the page stands on the terminal: cup for a cell of the page (filled as
+  // they are first asked for), vpa for its rows, hpa for its columns; setaf and setab for the 16
+  // colours.
+  PageOrigin origin;
   std::array<std::string, kRows * kColumns> cupAt;
   std::array<std::string, kRows> vpaAt;
   std::array<std::string, kColumns> hpaAt;
@@ -128,6 +130,8 @@ std::string withParameters(const std::string& raw, int a, int b = 0) {
   char* result = tiparm(raw.c_str(), a, b);
   return result ? withoutPadding(result) : std::string();
 }
+
+void placeControls(Controls& c, PageOrigin origin);
 
 Controls readControls() {
   Controls c;
@@ -148,21 +152,30 @@ Controls readControls() {
   c.blink = capability("blink");
   c.bold = capability("bold");
   c.rev = capability("rev");
+  c.smul = capability("smul");
   c.bce = tigetflag("bce") > 0;
   c.xenl = tigetflag("xenl") > 0;
-  for (int r = 0; r < kRows; ++r) c.vpaAt[static_cast<std::size_t>(r)] = withParameters(c.vpa, r);
-  for (int col = 0; col < kColumns; ++col) c.hpaAt[static_cast<std::size_t>(col)] = withParameters(c.hpa, col);
   for (int colour = 0; colour < 16; ++colour) {
     c.setafOf[static_cast<std::size_t>(colour)] = parameterised("setaf", colour);
     c.setabOf[static_cast<std::size_t>(colour)] = parameterised("setab", colour);
   }
+  placeControls(c, PageOrigin{});
   return c;
+}
+
+// The moves to the page's cells for the page standing at `origin`.
+void placeControls(Controls& c, PageOrigin origin) {
+  c.origin = origin;
+  for (std::string& at : c.cupAt) at.clear();
+  for (int r = 0; r < kRows; ++r) c.vpaAt[static_cast<std::size_t>(r)] = withParameters(c.vpa, r + origin.rowOffset);
+  for (int col = 0; col < kColumns; ++col)
+    c.hpaAt[static_cast<std::size_t>(col)] = withParameters(c.hpa, col + origin.columnOffset);
 }
 
 // The cursor address of (row, column) of the page.
 const std::string& cupFor(Controls& c, int row, int column) {
   std::string& at = c.cupAt[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
-  if (at.empty()) at = withParameters(c.cup, row - 1, column - 1);
+  if (at.empty()) at = withParameters(c.cup, row - 1 + c.origin.rowOffset, column - 1 + c.origin.columnOffset);
   return at;
 }
 
@@ -214,6 +227,8 @@ struct Glyph {
   bool alternate = false;  // in the line-drawing set
 };
 
+// Rows and columns are the page's; the terminal's own (the page plus its origin) appear only in
+// the control strings, the scrolling region and the terminal's size.
 struct Output {
   Controls controls;
   std::array<Glyph, 256> glyphs;
@@ -222,8 +237,10 @@ struct Output {
   int column = 0;
   int attr = -1;      // the attribute the terminal draws with; -1 when not known
   bool acs = false;   // the line-drawing set is on
-  int regionTop = 0;  // the scrolling region as set; 0 when not known
+  int regionTop = 0;  // the scrolling region as set, in terminal rows; 0 when not known
   int regionBottom = 0;
+  int terminalRows = kRows;  // the size the page was placed for
+  int terminalColumns = kColumns;
 };
 
 }  // namespace
@@ -260,7 +277,10 @@ namespace {
 
 using Screen = TerminalBackend::Screen;
 
+// Without colours (asked for by NO_COLOR, or the terminal has fewer than 8) colour is never
+// started: every look is made of bold, underline, reverse and blink.
 int setUpColours() {
+  if (drawsWithoutColour(std::getenv("NO_COLOR"), tigetnum("colors"))) return 0;
   if (!has_colors() || start_color() == ERR) return 0;
   int count = 0;
   if (COLORS >= 16 && COLOR_PAIRS > 8 * 16)
@@ -335,12 +355,13 @@ void moveTo(Output& o, int row, int column) {
     if (!candidate.empty() && (best.empty() || candidate.size() < best.size())) best = candidate;
   };
   const std::string& vpa = c.vpaAt[static_cast<std::size_t>(row - 1)];
+  const bool returnReachesColumn1 = column == 1 && c.origin.columnOffset == 0;
   if (o.row == row) {
-    if (column == 1) consider("\r");
+    if (returnReachesColumn1) consider("\r");
     consider(c.hpaAt[static_cast<std::size_t>(column - 1)]);
   } else if (o.column == column && o.row != 0) {
     consider(vpa);
-  } else if (column == 1 && o.row != 0 && !vpa.empty() && vpa.size() + 1 < best.size()) {
+  } else if (returnReachesColumn1 && o.row != 0 && !vpa.empty() && vpa.size() + 1 < best.size()) {
     o.out += vpa;
     best = "\r";
   }
@@ -350,14 +371,15 @@ void moveTo(Output& o, int row, int column) {
 }
 
 // How an attribute looks on this terminal: its ANSI colours, and the modes that stand in for
-// what the terminal lacks (bold for a bright foreground on 8 colours; bold and reverse without
-// colours).
+// what the terminal lacks (bold for a bright foreground on 8 colours; without colours, the
+// attribute's monochrome look).
 struct Look {
   int fg = 0;
   int bg = 0;
   bool blink = false;
   bool bold = false;
   bool reverse = false;
+  bool underline = false;
 };
 
 Look lookOf(const Screen& s, int attr) {
@@ -367,19 +389,36 @@ Look lookOf(const Screen& s, int attr) {
     look.bold = true;
     look.fg -= 8;
   } else if (s.foregroundCount == 0) {
-    look.bold = colours.foreground >= 8;
-    look.reverse = colours.background != 0;
+    const MonoLook mono = monoLookOf(static_cast<std::uint8_t>(attr));
+    look = Look{
+        .fg = 7, .bg = 0, .blink = mono.blink, .bold = mono.bold, .reverse = mono.reverse, .underline = mono.underline};
   }
   return look;
 }
+
+// Whether blanks erased in `attr` look like blanks drawn in it: terminals erase with the
+// background colour only, not with reverse video or underline.
+bool erasesAsDrawn(const Screen& s, int attr) {
+  const Look look = lookOf(s, attr);
+  return !look.reverse && !look.underline;
+}
+
+// Whether erasing in `attr` also leaves blanks that look like the terminal around the page: the
+// blanks that the clear of a repaint left there (light grey on black).
+bool erasesLikeTheMargin(const Screen& s, int attr) {
+  return erasesAsDrawn(s, attr) && lookOf(s, attr).bg == lookOf(s, 0x07).bg;
+}
+
+bool hasSideMargins(const Output& o) { return o.terminalColumns > kColumns; }
 
 void setAttribute(Output& o, const Screen& s, int attr) {
   if (o.attr == attr) return;
   const Look want = lookOf(s, attr);
   std::optional<Look> have;
   if (o.attr >= 0) have = lookOf(s, o.attr);
-  // Blink, bold and reverse are only ever switched off all together.
-  if (have && ((have->blink && !want.blink) || (have->bold && !want.bold) || (have->reverse && !want.reverse)))
+  // Blink, bold, reverse and underline are only ever switched off all together.
+  if (have && ((have->blink && !want.blink) || (have->bold && !want.bold) || (have->reverse && !want.reverse) ||
+               (have->underline && !want.underline)))
     have.reset();
   std::string sgr;
   if (!have) {
@@ -389,6 +428,7 @@ void setAttribute(Output& o, const Screen& s, int attr) {
   if (want.blink && !(have && have->blink)) sgr += o.controls.blink;
   if (want.bold && !(have && have->bold)) sgr += o.controls.bold;
   if (want.reverse && !(have && have->reverse)) sgr += o.controls.rev;
+  if (want.underline && !(have && have->underline)) sgr += o.controls.smul;
   if (s.foregroundCount > 0) {
     if (!have || want.fg != have->fg) sgr += o.controls.setafOf[static_cast<std::size_t>(want.fg)];
     if (!have || want.bg != have->bg) sgr += o.controls.setabOf[static_cast<std::size_t>(want.bg)];
@@ -412,8 +452,10 @@ void putGlyph(Output& o, std::uint8_t ch) {
 
 void putCell(Output& o, const Screen& s, int row, int column, Cell cell) {
   moveTo(o, row, column);
-  // Without the delayed wrap, the last cell of the last row would scroll the screen.
-  if (row == kRows && column == kColumns && !o.controls.xenl) return;
+  // Without the delayed wrap, the terminal's last cell would scroll the screen.
+  const PageOrigin origin = o.controls.origin;
+  if (row + origin.rowOffset == o.terminalRows && column + origin.columnOffset == o.terminalColumns && !o.controls.xenl)
+    return;
   setAttribute(o, s, cell.attr);
   putGlyph(o, cell.ch);
   if (column == kColumns)
@@ -422,7 +464,10 @@ void putCell(Output& o, const Screen& s, int row, int column, Cell cell) {
     ++o.column;
 }
 
+// Rows `top` to `bottom` of the page.
 void setRegion(Output& o, int top, int bottom) {
+  top += o.controls.origin.rowOffset;
+  bottom += o.controls.origin.rowOffset;
   if (o.regionTop == top && o.regionBottom == bottom) return;
   o.out += withParameters(o.controls.csr, top - 1, bottom - 1);
   o.regionTop = top;
@@ -456,16 +501,23 @@ void scrollMovedRows(Output& o, const Screen& s, Page& shown, const Page& page) 
   int bottom = scrollUp ? up : down - 1;
   if ((scrollUp ? o.controls.ind : o.controls.ri).empty()) return;
   // The line that comes in takes the current background; it is drawn next. With back colour
-  // erase it comes in as the blanks that end the new line, which then need no erasing.
+  // erase it comes in as the blanks that end the new line, which then need no erasing; beside a
+  // centred page that background also fills the margins, so it must be theirs.
   const int incoming = scrollUp ? bottom : top;
+  const std::uint8_t tail = page.at(incoming, kColumns).attr;
   if (o.controls.bce)
-    setAttribute(o, s, page.at(incoming, kColumns).attr);
+    setAttribute(
+        o, s,
+        hasSideMargins(o) ? (erasesLikeTheMargin(s, tail) ? tail : 0x07) : (erasesAsDrawn(s, tail) ? tail : 0x07));
   else if (o.attr < 0)
     setAttribute(o, s, 0x07);
   setRegion(o, top, bottom);
   moveTo(o, incoming, 1);
   o.out += scrollUp ? o.controls.ind : o.controls.ri;
-  const Cell blank{32, static_cast<std::uint8_t>(o.attr)};
+  // Without back colour erase the line comes in blank in the terminal's plain look, whatever the
+  // current one; in monochrome that shows (reverse, underline), so every cell of it is drawn.
+  const Cell blank =
+      !o.controls.bce && s.foregroundCount == 0 ? Cell{0, 0xFF} : Cell{32, static_cast<std::uint8_t>(o.attr)};
   // Rows top to bottom lie one after the other: the moved ones are one block.
   if (scrollUp)
     std::memmove(&shown.at(top, 1), &shown.at(top + 1, 1), kRowBytes * static_cast<std::size_t>(bottom - top));
@@ -483,7 +535,12 @@ void drawRowChanges(Output& o, const Screen& s, Page& shown, const Page& page, i
   while (tail > 1 && page.at(row, tail - 1) == Cell{32, page.at(row, kColumns).attr}) --tail;
   int changedInTail = 0;
   for (int c = tail; c <= kColumns; ++c) changedInTail += !looksSame(page.at(row, c), shown.at(row, c));
-  const bool erase = !o.controls.el.empty() && o.controls.bce && changedInTail > static_cast<int>(o.controls.el.size());
+  // Erasing runs on to the terminal's last column: beside a centred page, into the margin.
+  const bool marginKept = o.controls.origin.columnOffset + kColumns == o.terminalColumns ||
+                          erasesLikeTheMargin(s, page.at(row, kColumns).attr);
+  const bool erase = !o.controls.el.empty() && o.controls.bce && marginKept &&
+                     erasesAsDrawn(s, page.at(row, kColumns).attr) &&
+                     changedInTail > static_cast<int>(o.controls.el.size());
   const int last = erase ? tail - 1 : kColumns;
   constexpr int kRewriteGap = 4;
   for (int c = 1; c <= last; ++c) {
@@ -544,7 +601,8 @@ void showEnlargeRequest(Screen& s) {
     clearok(curscr, TRUE);
   }
   werase(stdscr);
-  mvwaddnstr(stdscr, 0, 0, kEnlargeRequest, COLS);
+  const std::vector<std::string> request = enlargeRequest(LINES, COLS);
+  for (std::size_t i = 0; i < request.size(); ++i) mvwaddnstr(stdscr, static_cast<int>(i), 0, request[i].c_str(), COLS);
   leaveok(stdscr, TRUE);
   wrefresh(stdscr);
 }
@@ -560,9 +618,19 @@ void followTerminalSize(Screen& s, int fd) {
   clearok(curscr, TRUE);
 }
 
+// The page centred on a terminal of the size ncurses knows; the cursor stands nowhere known.
+void placePage(Output& o) {
+  if (o.terminalRows != LINES || o.terminalColumns != COLS) {
+    o.terminalRows = LINES;
+    o.terminalColumns = COLS;
+    placeControls(o.controls, pageOrigin(LINES, COLS));
+  }
+  o.row = o.column = 0;
+}
+
 // The whole update in one buffer and one write(): a screen that is not known is cleared and
-// drawn whole; otherwise rows that moved by a line are scrolled, and only the cells that differ
-// from the shadow are drawn.
+// drawn whole, centred on the terminal (the clear leaves the margins blank); otherwise rows that
+// moved by a line are scrolled, and only the cells that differ from the shadow are drawn.
 void repaint(Screen& s) {
   if (!terminalFits()) {
     showEnlargeRequest(s);
@@ -587,7 +655,8 @@ void repaint(Screen& s) {
       cleared = Cell{32, 0x07};
     }
     o.out += o.controls.clear;
-    o.row = o.column = 1;
+    placePage(o);
+    if (o.controls.origin == PageOrigin{}) o.row = o.column = 1;  // the clear homes the cursor
     s.shown.emplace();
     s.shown->fill(cleared);
   }
@@ -728,13 +797,17 @@ std::string sgrFor(const Screen& s, std::uint8_t attr) {
     out += capability("bold");
     fg -= 8;
   }
-  if (colours.blink) out += capability("blink");
   if (s.foregroundCount > 0) {
+    if (colours.blink) out += capability("blink");
     out += parameterised("setaf", fg);
     out += parameterised("setab", pcToAnsiColour(colours.background));
-  } else if (colours.background != 0) {
-    out += capability("rev");
+    return out;
   }
+  const MonoLook mono = monoLookOf(attr);
+  if (mono.blink) out += capability("blink");
+  if (mono.bold) out += capability("bold");
+  if (mono.reverse) out += capability("rev");
+  if (mono.underline) out += capability("smul");
   return out;
 }
 
@@ -936,7 +1009,9 @@ void TerminalBackend::handOver(int cursorRow, int cursorColumn) {
   // Row 0: a child's output is on the terminal, which stays as it is, cursor included.
   std::string out;
   if (cursorRow > 0) {
-    out = releaseTerminal(s.output, s) + withParameters(s.output.controls.cup, cursorRow - 1, cursorColumn - 1);
+    const PageOrigin origin = s.output.controls.origin;
+    out = releaseTerminal(s.output, s) + withParameters(s.output.controls.cup, cursorRow - 1 + origin.rowOffset,
+                                                        cursorColumn - 1 + origin.columnOffset);
     s.cursorMode = 1;
   }
   def_prog_mode();

@@ -4,8 +4,11 @@
  */
 #include "console/terminal_map.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "console/cp437.h"
 
@@ -206,6 +209,77 @@ std::optional<KeyCode> decodeCharacter(std::uint32_t value) {
 int pcToAnsiColour(int pc) { return kPcToAnsi[static_cast<std::size_t>(pc & 7)] | (pc & 8); }
 
 CellColours decodeAttribute(std::uint8_t attr) { return CellColours{attr & 15, (attr >> 4) & 7, (attr & 0x80) != 0}; }
+
+PageOrigin pageOrigin(int terminalRows, int terminalColumns) {
+  return PageOrigin{std::max(terminalRows - kRows, 0) / 2, std::max(terminalColumns - kColumns, 0) / 2};
+}
+
+bool drawsWithoutColour(const char* noColor, int terminalColours) {
+  return (noColor != nullptr && *noColor != '\0') || terminalColours < 8;
+}
+
+namespace {
+
+// The emphasis of each foreground on black, by PC colour. The dim colours are the text's own
+// (cyan text, grey lists) and stay plain; each bright one the viewer gives a meaning is distinct.
+constexpr std::array<MonoLook, 16> kForegroundOnBlack = {{
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {.bold = true},                        // 9 light blue: list titles, ratings
+    {.bold = true},                        // 10 light green: "~" text
+    {.bold = true},                        // 11 light cyan: rules, ratings
+    {.underline = true},                   // 12 light red: backquoted text, errors
+    {.underline = true},                   // 13 light magenta
+    {.bold = true, .underline = true},     // 14 yellow: headings
+    {.underline = true, .reverse = true},  // 15 white: "^" text
+}};
+
+}  // namespace
+
+MonoLook monoLookOf(std::uint8_t attr) {
+  const CellColours colours = decodeAttribute(attr);
+  MonoLook look;
+  if (colours.background == 0)
+    look = kForegroundOnBlack[static_cast<std::size_t>(colours.foreground)];
+  else
+    look = MonoLook{.bold = colours.foreground >= 8, .reverse = true};
+  look.blink = colours.blink;
+  return look;
+}
+
+std::vector<std::string> enlargeRequest(int rows, int columns) {
+  const std::string need = std::to_string(kColumns) + " x " + std::to_string(kRows);
+  const std::string have = std::to_string(std::max(columns, 0)) + " x " + std::to_string(std::max(rows, 0));
+  const std::string needShort = std::to_string(kColumns) + "x" + std::to_string(kRows);
+  const std::string haveShort = std::to_string(std::max(columns, 0)) + "x" + std::to_string(std::max(rows, 0));
+  const std::vector<std::string> forms[] = {
+      {"Please enlarge the terminal to " + need + ". It is " + have + "."},
+      {"Please enlarge the terminal to " + need + ".", "It is " + have + "."},
+      {"Enlarge to " + need + ", it is " + have},
+      {"Enlarge to " + need + ",", "it is " + have},
+      {"Need " + needShort + ", have " + haveShort},
+      {"Need " + needShort, "have " + haveShort},
+      {"need", needShort, "have", haveShort},
+      {haveShort + "<" + needShort},
+  };
+  for (const std::vector<std::string>& form : forms) {
+    const bool fits = static_cast<int>(form.size()) <= rows &&
+                      std::all_of(form.begin(), form.end(), [columns](const std::string& line) {
+                        return static_cast<int>(line.size()) <= columns;
+                      });
+    if (fits) return form;
+  }
+  // Too small to name both sizes: a sign that the terminal is too small, where there is a cell.
+  if (rows < 1 || columns < 1) return {};
+  return {"!"};
+}
 
 int colourPairFor(int ansiForeground, int ansiBackground, int foregroundCount) {
   if (foregroundCount == 16) return 1 + ansiBackground * 16 + ansiForeground;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 
@@ -38,6 +39,39 @@ CellColours decodeAttribute(std::uint8_t attr);
 // With 8 the pairs are 0 to 63, to fit terminals that have only 64; pair 0 is then light grey
 // on black, which is what ncurses shows as pair 0 when the default colours are not in use.
 int colourPairFor(int ansiForeground, int ansiBackground, int foregroundCount);
+
+// Where the 80 x 25 page stands on a terminal of `rows` x `columns`: the rows and columns left
+// blank before it, so that it is centred (half of an odd margin goes below and to the right). A
+// terminal cell is the page cell plus this; a smaller terminal has no offset.
+struct PageOrigin {
+  int rowOffset = 0;
+  int columnOffset = 0;
+  friend bool operator==(const PageOrigin&, const PageOrigin&) = default;
+};
+PageOrigin pageOrigin(int terminalRows, int terminalColumns);
+
+// Whether the pages are drawn without colours: NO_COLOR set to anything but "" (no-color.org),
+// or a terminal with fewer than 8 colours (`terminalColours`, terminfo's "colors": -1 for none).
+bool drawsWithoutColour(const char* noColor, int terminalColours);
+
+// What stands in for an attribute byte on a terminal drawn without colours. A background is
+// reverse video (the bar, marked lines, the find highlight, the status line); a foreground on
+// black is an emphasis of its own for each kind the viewer shows (yellow headings bold and
+// underlined, "~" text green and bold, backquoted text red and underlined, "^" text white in
+// reverse and underlined), bright ones bold; blink stays blink.
+struct MonoLook {
+  bool bold = false;
+  bool underline = false;
+  bool reverse = false;
+  bool blink = false;
+  friend bool operator==(const MonoLook&, const MonoLook&) = default;
+};
+MonoLook monoLookOf(std::uint8_t attr);
+
+// The request shown while the terminal is smaller than the page, as the rows to draw from the
+// top left: the widest form that fits `columns`, over as many of the `rows` as it needs, every
+// form naming the size needed and the size the terminal has ("80 x 25", columns by rows).
+std::vector<std::string> enlargeRequest(int terminalRows, int terminalColumns);
 
 // Key codes ncurses reports with KEY_CODE_YES (the values of its KEY_ constants).
 namespace curses_key {

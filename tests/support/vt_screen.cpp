@@ -138,7 +138,7 @@ void VtScreen::print(char32_t glyph) {
     moveTo(row_, 1);
     lineFeed();
   }
-  cell(row_, column_) = Cell{glyph, foreground_, background_};
+  cell(row_, column_) = Cell{glyph, foreground_, background_, modes_};
   last_ = glyph;
   if (column_ == columns_)
     wrapPending_ = true;
@@ -214,6 +214,11 @@ void VtScreen::sgr(const std::vector<int>& values) {
     int v = values[i];
     if (v == 0) {
       foreground_ = background_ = -1;
+      modes_ = 0;
+    } else if (v == 1 || v == 4 || v == 5 || v == 7) {
+      modes_ |= v == 1 ? kBold : v == 4 ? kUnderline : v == 5 ? kBlink : kReverse;
+    } else if (v == 22 || v == 24 || v == 25 || v == 27) {
+      modes_ &= ~(v == 22 ? kBold : v == 24 ? kUnderline : v == 25 ? kBlink : kReverse);
     } else if (v >= 30 && v <= 37) {
       foreground_ = v - 30;
     } else if (v >= 90 && v <= 97) {
@@ -230,7 +235,6 @@ void VtScreen::sgr(const std::vector<int>& values) {
       (v == 38 ? foreground_ : background_) = values[i + 2];
       i += 2;
     }
-    // Bold, blink, reverse and their resets do not change the colour numbers.
   }
 }
 

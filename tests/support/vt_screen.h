@@ -7,7 +7,9 @@
  * so that a test fails instead of trusting a picture that may be wrong.
  *
  * Rows and columns are 1-based. Colours are ANSI numbers, -1 for the terminal's default; erasing
- * and scrolling fill with the current background, as xterm does (back colour erase).
+ * and scrolling fill with the current background, as xterm does (back colour erase). A printed
+ * cell also keeps the modes (bold, underline, blink, reverse) it was printed in; blanks that
+ * erasing leaves have none.
  */
 #pragma once
 
@@ -19,10 +21,14 @@ namespace support {
 
 class VtScreen {
  public:
+  // The modes of a cell, as bits.
+  static constexpr int kBold = 1, kUnderline = 2, kBlink = 4, kReverse = 8;
+
   struct Cell {
     char32_t glyph = U' ';
     int foreground = -1;
     int background = -1;
+    int modes = 0;
   };
 
   VtScreen(int rows, int columns);
@@ -32,6 +38,8 @@ class VtScreen {
   const Cell& at(int row, int column) const { return cells_[index(row, column)]; }
   // The glyphs of `row` as UTF-8.
   std::string rowText(int row) const;
+  int cursorRow() const { return row_; }
+  int cursorColumn() const { return column_; }
   // Sequences the model could not apply, each as the bytes after its Esc (or the control byte).
   const std::vector<std::string>& unknown() const { return unknown_; }
 
@@ -72,6 +80,7 @@ class VtScreen {
   int bottom_;
   int foreground_ = -1;
   int background_ = -1;
+  int modes_ = 0;
   int savedRow_ = 1;
   int savedColumn_ = 1;
   char32_t last_ = U' ';
