@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # In a terminal larger than 80 x 25 the page is drawn centred with blank around it, and it stays
 # centred through resizes: 80 x 25, then 200 x 60, 80 x 25 and 200 x 60 again, with a key between.
-# Usage: 23_centred_resize.sh PXREAD SAMPLES_DIR
+# Usage: 24_centred_resize.sh PXREAD SAMPLES_DIR
 # shellcheck source=../case.sh
 . "$(dirname "$0")/../case.sh"
 
