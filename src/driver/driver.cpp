@@ -68,6 +68,7 @@ Next enter(Reader& r, Next next) {
     case Next::ArticleViewer: return viewer::openArticleViewer(r);
     case Next::SearchPrompt: return issue::startSearch(r);
     case Next::Introduction: return viewer::buildIntroduction(r);
+    case Next::OpenLastPlace: return issue::openLastPlace(r);
     case Next::End: break;
   }
   return Next::End;
