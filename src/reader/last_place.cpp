@@ -12,6 +12,7 @@ namespace reader {
 namespace {
 
 constexpr char kSeparator = '\t';
+constexpr char kEscape = '%';
 constexpr int kFields = 5;
 // Numbers beyond these cannot be an article or a line of this reader's tables.
 constexpr int kMaxArticleNumber = kMaxArticles;
@@ -23,14 +24,8 @@ std::string escaped(std::string_view text) {
   out.reserve(text.size());
   for (char ch : text) {
     const auto byte = static_cast<unsigned char>(ch);
-    if (ch == '\\') {
-      out += "\\\\";
-    } else if (ch == '\t') {
-      out += "\\t";
-    } else if (ch == '\n') {
-      out += "\\n";
-    } else if (byte < 32 || byte == 127) {
-      out += "\\x";
+    if (byte < 32 || byte == 127 || ch == kEscape) {
+      out += kEscape;
       out += kHex[byte >> 4];
       out += kHex[byte & 15];
     } else {
@@ -51,25 +46,15 @@ std::optional<std::string> unescaped(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\') {
+    if (text[i] != kEscape) {
       out += text[i];
       continue;
     }
-    if (++i >= text.size()) return std::nullopt;
-    switch (text[i]) {
-      case '\\': out += '\\'; break;
-      case 't': out += '\t'; break;
-      case 'n': out += '\n'; break;
-      case 'x': {
-        const int high = i + 1 < text.size() ? hexDigit(text[i + 1]) : -1;
-        const int low = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
-        if (high < 0 || low < 0) return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-        break;
-      }
-      default: return std::nullopt;
-    }
+    const int high = i + 1 < text.size() ? hexDigit(text[i + 1]) : -1;
+    const int low = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
+    if (high < 0 || low < 0) return std::nullopt;
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
   }
   return out;
 }

@@ -6,11 +6,12 @@
  *
  * The file is text, one header line and then one place a line, its five fields separated by
  * tabs: collection, issue path, article number, top line, article title. In the three texts a
- * backslash, a tab, a line end and every other control byte are written as "\\", "\t", "\n" and
- * "\xHH"; other bytes stand as they are. Reading forgives anything: a file without the header
- * holds no place, and a line that is not a place in this form (wrong field count, a number out of
- * range or not a number, a broken escape) is passed over. What the reader does with a place that
- * no longer fits its collection (the issue gone, the article changed) is the issue list's "L".
+ * control byte (the tab and the line end among them) and "%" are written as "%" and two hex
+ * digits, so that "%09" is a tab; other bytes, the DOS path's "\" too, stand as they are.
+ * Reading forgives anything: a file without the header holds no place, and a line that is not a
+ * place in this form (wrong field count, a number out of range or not a number, a broken escape)
+ * is passed over. What the reader does with a place that no longer fits its collection (the
+ * issue gone, the article changed) is the issue list's "L".
  */
 #pragma once
 
