@@ -32,6 +32,7 @@
 #include "reader/reader.h"
 #include "support/fake_host.h"
 #include "support/headless.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "viewer/viewer.h"
 
@@ -94,6 +95,9 @@ struct World {
   World& operator=(const World&) = delete;
 
   support::TempDir dir;
+  // The state files the reader writes (the last places read) stay out of the user's own.
+  support::TempDir stateHome;
+  support::ScopedEnv stateHomeEnv{"XDG_STATE_HOME", stateHome.path()};
   support::HeadlessBackend backend;
   console::Console console{backend};
   HostType host{console, dir.path()};

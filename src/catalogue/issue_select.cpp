@@ -87,6 +87,34 @@ Outcome leave(Reader& r) {
   return Next::Exit;
 }
 
+constexpr std::string_view kNoPlaceNote = "No last place to go back to in this collection";
+constexpr std::string_view kIssueGoneNote = "The issue last read is gone: ";
+
+// The catalogue entry of the issue at `path`, or 0.
+int issueEntryAt(const Reader& r, std::string_view path) {
+  for (int entry = reader::kFirstIssueEntry; entry <= r.catalogue.entryCount; ++entry)
+    if (r.catalogue.entries[entry].path == path) return entry;
+  return 0;
+}
+
+// "L": back to the last place read in this collection. Without one, or when its issue is no longer
+// there, a note on row 24 says so and the list stays as it was.
+Outcome goBackToLastPlace(Reader& r) {
+  std::optional<reader::Place> place = reader::storedPlace(r);
+  if (!place) {
+    reader::showPromptRowMessage(r.console, kNoPlaceNote);
+    return std::nullopt;
+  }
+  const int entry = issueEntryAt(r, place->issue);
+  if (entry == 0 || r.host.findFirst(place->issue).empty()) {
+    reader::showPromptRowMessage(r.console, std::string(kIssueGoneNote) + place->issue);
+    return std::nullopt;
+  }
+  r.currentIssue = entry;
+  r.placeToOpen = std::move(*place);
+  return Next::OpenLastPlace;
+}
+
 // Every bar move but Home and End makes the bar's entry current.
 constexpr reader::ListScreen kIssueList{.self = Next::IssueSelect,
                                         .current = &Reader::currentIssue,
@@ -111,6 +139,7 @@ const KeyRule kScreenKeys[] = {
     {KeyCode::character('A'), issue::canContinueSearch, issue::continueSearch},
     {KeyCode::character('D'), always, external::shellKey},
     {KeyCode::character('?'), always, reader::help<Next::IssueSelect>},
+    {KeyCode::character('L'), always, goBackToLastPlace},
 };
 
 }  // namespace

@@ -67,6 +67,8 @@ std::string usageText() {
          "At a prompt: Left, Right, Home/Ctrl-A, End/Ctrl-E, Backspace, Delete, Ctrl-K\n"
          "(to the end), Ctrl-U (from the start), Ctrl-W (a word) edit the entry; Esc\n"
          "cancels it, and nothing is found, searched, saved or printed.\n"
+         "and L on the issue list goes back to the article and line last read in this\n"
+         "collection (kept in $XDG_STATE_HOME/pxread/places, default ~/.local/state).\n"
          "\n"
          "Exit status: 0 after Esc on the issue list, 1 when no issue was found, 2 after\n"
          "a usage error, without a terminal it can drive (TERM), or after a fatal error.\n"

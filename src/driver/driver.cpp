@@ -71,6 +71,7 @@ Next enter(Reader& r, Next next) {
     case Next::Introduction: return viewer::openIntroduction(r);
     case Next::Help: return viewer::buildIntroduction(r);
     case Next::BackFromHelp: return viewer::backFromHelp(r);
+    case Next::OpenLastPlace: return issue::openLastPlace(r);
     case Next::End: break;
   }
   return Next::End;

@@ -50,6 +50,14 @@ class Host {
   virtual void openPrinter(const std::string& device) = 0;
   virtual void writeLine(std::string_view line) = 0;
   virtual void closeOutput() = 0;
+
+  // The collection the reader reads, as one name: the canonical path of its directory, or "" when
+  // that cannot be told.
+  virtual std::string collectionKey() const = 0;
+  // The reader's own state file `name` (host/state_file.h): its bytes, or "" when there is none to
+  // read. Replacing it is all or nothing, and a failure is not reported.
+  virtual std::string readStateFile(std::string_view name) = 0;
+  virtual void replaceStateFile(std::string_view name, std::string_view bytes) = 0;
 };
 
 }  // namespace host

@@ -25,6 +25,7 @@
 #include "host/dos_names.h"
 #include "host/exit_word.h"
 #include "host/host_error.h"
+#include "host/state_file.h"
 
 extern char** environ;
 
@@ -811,6 +812,15 @@ void PosixHost::closeOutput() {
     unlink(temp.c_str());
     throw HostError(outputOpenError(renameCause), kOperation, outputName_);
   }
+}
+
+// The base directory stands for the working directory of a reader started there.
+std::string PosixHost::collectionKey() const { return canonicalDirectory(baseDirectory_); }
+
+std::string PosixHost::readStateFile(std::string_view name) { return host::readStateFile(stateFilePath(name)); }
+
+void PosixHost::replaceStateFile(std::string_view name, std::string_view bytes) {
+  host::replaceStateFile(stateFilePath(name), bytes);
 }
 
 }  // namespace host

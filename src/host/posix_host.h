@@ -57,6 +57,10 @@ class PosixHost : public Host {
   void writeLine(std::string_view line) override;
   void closeOutput() override;
 
+  std::string collectionKey() const override;
+  std::string readStateFile(std::string_view name) override;
+  void replaceStateFile(std::string_view name, std::string_view bytes) override;
+
   // Bytes read from files through the input channel since the host was made.
   std::uint64_t bytesRead() const { return bytesRead_; }
 

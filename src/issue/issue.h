@@ -53,4 +53,10 @@ void indexIssue(reader::Reader& r, int entry);
 // while a search runs it is passed over instead.
 reader::Next openIssueEntry(reader::Reader& r);
 
+// The way back to the last place read (`placeToOpen`, in the issue entry `currentIssue`): the
+// issue is indexed, and the article opens in the viewer at the stored top line when the issue
+// still holds it under the same number and title; otherwise the article list opens with the bar
+// on the first article. A file that cannot be read is reported as openIssueEntry reports it.
+reader::Next openLastPlace(reader::Reader& r);
+
 }  // namespace issue

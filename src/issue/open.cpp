@@ -7,6 +7,9 @@
  * While a search runs, the search steps come first and the match step follows the index. An issue
  * that cannot be read during a search is passed over, as discovery passes over such files, and the
  * search goes on with the next issue: one vanished file must not stop every later search.
+ *
+ * The last place is opened by the same indexing; no search runs then, since "L" is a key of the
+ * issue list and a search never waits there.
  */
 #include "host/host_error.h"
 #include "issue/issue.h"
@@ -30,6 +33,34 @@ reader::Next openIssueEntry(reader::Reader& r) {
     return reader::Next::IssueSelect;
   }
   return searching(r) ? matchSearch(r) : reader::Next::ArticleSelect;
+}
+
+namespace {
+
+// The article of the place is still there: the same number, the same title, and a body to show.
+bool samePlaceArticle(const reader::Reader& r, const reader::Place& place) {
+  if (place.article < 1 || place.article > r.articles.articleCount) return false;
+  const reader::ArticleEntry& entry = r.articles.entries[place.article];
+  return entry.title == place.title && entry.startLine != 0;
+}
+
+}  // namespace
+
+reader::Next openLastPlace(reader::Reader& r) {
+  try {
+    indexIssue(r, r.currentIssue);
+  } catch (const host::HostError& e) {
+    r.host.closeInput();
+    reader::showPromptRowError(r.console, e.number(), r.catalogue.entries[r.currentIssue].path);
+    return reader::Next::IssueSelect;
+  }
+  if (!samePlaceArticle(r, r.placeToOpen)) {
+    r.currentArticle = 0;
+    return reader::Next::ArticleSelect;
+  }
+  r.currentArticle = r.placeToOpen.article;
+  r.viewer.openAtLine = r.placeToOpen.topLine;
+  return reader::Next::LoadArticle;
 }
 
 }  // namespace issue

@@ -13,6 +13,7 @@
 
 #include "console/console.h"
 #include "host/host.h"
+#include "reader/last_place.h"
 
 namespace reader {
 
@@ -122,6 +123,7 @@ inline void clearMatch(FindState& find) {
 
 struct ViewerState {
   int topLine = 0;
+  int openAtLine = 0;  // the top line the next opening shows instead of line 1 (the last place), or 0
   int rateColumn = 0;  // the column ratings are compared at; below 1 when line 1 names none
   MarkRange mark;
   FindState find;
@@ -136,6 +138,7 @@ enum class Next {
   LoadArticle,     // loadArticle, then the viewer
   Introduction,    // openIntroduction: buildIntroduction, then the viewer
   ArticleViewer,   // openArticleViewer: the article in the line buffer is shown
+  OpenLastPlace,   // openLastPlace: the issue of `placeToOpen` is opened, then its article
   Exit,            // the exit sequence
   Help,            // buildIntroduction over the screen "?" was pressed on
   BackFromHelp,    // Esc in that Introduction: the screen "?" was pressed on, as it was
@@ -174,6 +177,9 @@ struct Reader {
   LineBuffer buffer;
   ViewerState viewer;
   HelpReturn help;
+
+  Place placeStored;  // the last place this reader stored, so that an unchanged one is not written again
+  Place placeToOpen;  // the place "L" goes back to
 
   int exitStatus = 0;
   bool firstSongStarted = false;  // song 1 was started at start-up and not stopped since

@@ -9,6 +9,10 @@
  * move its last line instead of the view, End, PgUp and PgDn move it along with the view, and it
  * never passes A downwards or goes below 1 upwards; PgUp does not look at its first line, so the
  * range can become empty.
+ *
+ * The place shown (issue, article, top line) is stored as the last place read when the viewer is
+ * left, whichever key leaves it, and before a program is handed the terminal (D, G, E): never on
+ * the keys that only move, so scrolling costs no file write.
  */
 #include "external/external.h"
 #include "external/screen_keys.h"
@@ -151,6 +155,25 @@ Outcome wheel(Reader& r) {
 // "?" over an article; in the Introduction itself it has nothing to open.
 bool overArticle(const Reader& r) { return r.currentArticle != 0; }
 
+// The place the viewer shows, stored for "L" on the issue list. The Introduction is no article of
+// the collection and is never stored.
+void rememberPlace(Reader& r) {
+  if (r.currentIssue < reader::kFirstIssueEntry || r.currentArticle < 1) return;
+  reader::storePlace(r, reader::Place{.collection = "",
+                                      .issue = r.catalogue.entries[r.currentIssue].path,
+                                      .article = r.currentArticle,
+                                      .title = r.articles.entries[r.currentArticle].title,
+                                      .topLine = r.viewer.topLine});
+}
+
+// A key that hands the terminal to another program: the user may close the terminal, or the
+// reader be ended, while the program has it.
+template <Outcome (*action)(Reader&)>
+Outcome placeStoredFirst(Reader& r) {
+  rememberPlace(r);
+  return action(r);
+}
+
 // A command of the viewer that returns to it.
 template <void (*command)(Reader&)>
 Outcome stay(Reader& r) {
@@ -174,9 +197,9 @@ const KeyRule kKeyRules[] = {
     {KeyCode::character('R'), matchToRepeat, stay<repeatFind>},
     {KeyCode::character('S'), always, issue::askForSearch},
     {KeyCode::character('A'), issue::canContinueSearch, issue::continueSearch},
-    {KeyCode::character('G'), fileListArticle, stay<retrieveFile>},
-    {KeyCode::character('E'), addressOnRow, stay<sendMail>},
-    {KeyCode::character('D'), always, external::shellKey},
+    {KeyCode::character('G'), fileListArticle, placeStoredFirst<stay<retrieveFile>>},
+    {KeyCode::character('E'), addressOnRow, placeStoredFirst<stay<sendMail>>},
+    {KeyCode::character('D'), always, placeStoredFirst<external::shellKey>},
     {KeyCode::character(console::kEsc), always, leave},
     {KeyCode::character('?'), overArticle, reader::help<Next::ArticleViewer>},
     {KeyCode::extended(console::scan::kWheelUp), reader::mouseOn, wheel<up>},
@@ -189,7 +212,10 @@ Next viewerKeyLoop(Reader& r) {
   for (;;) {
     KeyCode key = reader::resolveAlias(r.console.waitKey(), reader::viewerPagerKeys(), {kKeyRules});
     if (!external::handleMusicKey(r, key))
-      if (Outcome next = reader::applyKeyRules(r, key, kKeyRules)) return *next;
+      if (Outcome next = reader::applyKeyRules(r, key, kKeyRules)) {
+        rememberPlace(r);
+        return *next;
+      }
     redrawArticleViewer(r);
   }
 }

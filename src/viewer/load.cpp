@@ -76,6 +76,7 @@ Next loadArticle(Reader& r) {
     readBody(r);
   } catch (const host::HostError& e) {
     r.host.closeInput();
+    r.viewer.openAtLine = 0;
     reader::showPromptRowError(r.console, e.number(), r.catalogue.entries[r.currentIssue].path);
     return Next::ArticleSelect;
   }

@@ -5,6 +5,8 @@
  *
  * A title or author too long for its row starts at column 1 and is cut at column 80.
  */
+#include <algorithm>
+
 #include "reader/frame.h"
 #include "reader/text.h"
 #include "viewer/article_line.h"
@@ -96,8 +98,8 @@ void addBlankTail(reader::LineBuffer& buffer) {
   buffer.lineCount += kTailLines;
 }
 
-// The article rises from the bottom of the text area: after step s rows 24 - s to 23 show lines 1
-// to s, drawn as stored, one paced line at a time.
+// The article rises from the bottom of the text area: after step s rows 24 - s to 23 show lines
+// topLine to topLine + s - 1, drawn as stored, one paced line at a time.
 void scrollIn(Reader& r) {
   console::Console& c = r.console;
   c.colour(kTextColour);
@@ -105,9 +107,13 @@ void scrollIn(Reader& r) {
     for (int j = 1; j <= step; ++j) {
       c.pause(kScrollInCounts);
       c.locate(reader::kFirstListRow + reader::kListRows - step + j - 1, 1);
-      c.print(storedLine(r, j));
+      c.print(storedLine(r, r.viewer.topLine + j - 1));
     }
 }
+
+// Line 1, or the line the last place asks for, kept within the article as the movement keys keep
+// topLine (the article may have grown shorter since the place was stored).
+int openingTopLine(const Reader& r) { return std::clamp(r.viewer.openAtLine, 1, std::max(articleLength(r), 1)); }
 
 }  // namespace
 
@@ -124,8 +130,9 @@ void redrawArticleViewer(Reader& r) {
 Next openArticleViewer(Reader& r) {
   drawFrame(r);
   r.viewer.rateColumn = rateColumnOf(r);
-  r.viewer.topLine = 1;
   addBlankTail(r.buffer);
+  r.viewer.topLine = openingTopLine(r);
+  r.viewer.openAtLine = 0;
   r.viewer.mark = reader::MarkRange{};
   reader::clearMatch(r.viewer.find);
   scrollIn(r);

@@ -15,6 +15,7 @@
 #include "reader/reader.h"
 #include "support/fake_host.h"
 #include "support/headless.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace support {
@@ -86,6 +87,9 @@ class Flow {
   std::uint8_t charAt(int r, int c) const { return screen().at(r, c).ch; }
 
   TempDir dir;
+  // The reader's state files (the last places read) go here, never into the user's own.
+  TempDir stateHome;
+  ScopedEnv stateHomeEnv{"XDG_STATE_HOME", stateHome.path()};
   support::HeadlessBackend backend;
   console::Console console{backend};
   FakeHost host{console, dir.path()};
