@@ -15,6 +15,7 @@
 #include "issue/issue.h"
 #include "issue/search.h"
 #include "reader/frame.h"
+#include "results/results.h"
 #include "viewer/viewer.h"
 
 namespace driver {
@@ -68,6 +69,8 @@ Next enter(Reader& r, Next next) {
     case Next::ArticleViewer: return viewer::openArticleViewer(r);
     case Next::SearchPrompt: return issue::startSearch(r);
     case Next::Introduction: return viewer::buildIntroduction(r);
+    case Next::TextResults: return results::drawTextResults(r);
+    case Next::ViewerReturn: return viewer::resumeArticleViewer(r);
     case Next::End: break;
   }
   return Next::End;

@@ -8,9 +8,12 @@
  * never passes A downwards or goes below 1 upwards; PgUp does not look at its first line, so the
  * range can become empty.
  */
+#include <utility>
+
 #include "external/external.h"
 #include "external/screen_keys.h"
 #include "issue/search.h"
+#include "issue/text_search.h"
 #include "reader/key_rules.h"
 #include "viewer/viewer.h"
 
@@ -130,10 +133,11 @@ void scrollOut(Reader& r) {
 }
 
 // Esc: the Introduction goes back to the issue list, an article to its issue's article list,
-// whose file stays open.
+// whose file stays open, and a result of the text search to the results.
 Outcome leave(Reader& r) {
   scrollOut(r);
   r.console.clear();
+  if (std::exchange(r.text.viewerShowsResult, false)) return Next::TextResults;
   return r.currentArticle == 0 ? Next::IssueSelect : Next::ArticleSelect;
 }
 
@@ -163,6 +167,7 @@ const KeyRule kKeyRules[] = {
     {KeyCode::character('G'), fileListArticle, stay<retrieveFile>},
     {KeyCode::character('E'), addressOnRow, stay<sendMail>},
     {KeyCode::character('D'), always, external::shellKey},
+    {KeyCode::character('T'), always, issue::askForText<Next::ArticleViewer>},
     {KeyCode::character(console::kEsc), always, leave},
 };
 

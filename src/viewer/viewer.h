@@ -40,6 +40,10 @@ reader::Next buildIntroduction(reader::Reader& r);
 // scroll-in, then the key loop. Returns the move that leaves the viewer.
 reader::Next openArticleViewer(reader::Reader& r);
 
+// The viewer on the article still in the line buffer, as it was left: no scroll-in, the view,
+// marks and find kept.
+reader::Next resumeArticleViewer(reader::Reader& r);
+
 // Draws text rows 3 to 23 and the status text on row 25 from the viewer's state.
 void redrawArticleViewer(reader::Reader& r);
 
@@ -47,6 +51,8 @@ void redrawArticleViewer(reader::Reader& r);
 void findText(reader::Reader& r);
 // "R": the next line after the last match that holds the term; without one the highlight goes.
 bool matchToRepeat(const reader::Reader& r);
+// Line `n` placed and highlighted as a find match of the term, when it holds the term.
+void placeFoundLine(reader::Reader& r, int n);
 void repeatFind(reader::Reader& r);
 
 // "W" and "P": the marked lines, or the whole article with its blank tail when nothing is marked,
