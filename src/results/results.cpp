@@ -160,6 +160,8 @@ int noSkip(const Reader&, int entry) { return entry; }
 // Reads issue entry `entry` into `issue` through the input channel; false when it cannot be read.
 bool readIssue(Reader& r, int entry, issue::IssueText& issue) {
   issue.begin();
+  // The channel may still hold the file of the article list the search was asked on.
+  r.host.closeInput();
   try {
     r.host.openInput(r.catalogue.entries[entry].path);
     std::string line;
@@ -244,6 +246,7 @@ void searchNextIssue(Reader& r, Work& w) {
 bool indexAgain(Reader& r) {
   if (!r.text.replaced) return true;
   r.text.replaced = false;
+  r.host.closeInput();
   try {
     issue::indexIssue(r, r.currentIssue);
   } catch (const host::HostError& e) {
@@ -304,6 +307,7 @@ Outcome open(Reader& r) {
   r.currentIssue = m.issue;
   r.currentArticle = m.article;
   r.text.replaced = true;
+  r.host.closeInput();
   try {
     issue::indexIssue(r, m.issue);
   } catch (const host::HostError& e) {
