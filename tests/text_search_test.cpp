@@ -151,13 +151,12 @@ Hits loaderHits(Reader& r, int entry, const std::string& phrase) {
 
 Hits scanHits(Reader& r, int entry, const std::string& phrase) {
   issue::IssueText text;
-  text.begin();
   r.host.closeInput();
   r.host.openInput(r.catalogue.entries[entry].path);
-  std::string line;
-  while (r.host.readLine(line)) text.addLine(line);
+  std::string bytes;
+  r.host.readText(bytes);
   r.host.closeInput();
-  text.finish();
+  text.take(bytes);
   std::vector<issue::TextHit> found;
   std::string scratch;
   issue::findTextHits(phrase, text, found, scratch);
@@ -181,8 +180,26 @@ TEST(TextSearch, TheScanFindsWhatTheLoadersLinesHold) {
     files.push_back(name);
   }
   for (const char* name : {"PELLIWAX.087", "PELLIWAX.088", "PELLIWAX.090"}) files.push_back(name);
-  const std::vector<std::string> phrases = {"E",  "THE",  "MODEM", " ",        "   ",    "~",        "_____",
-                                            "=-", "IS A", "A  ",   "\xC4\xC4", "ZEPHYR", " TABWORD", "NO MATCH HERE"};
+  // Line ends the host's text input reads its own way: a CR inside a line, CR LF, a last line
+  // without LF that ends in CR, and a Ctrl-Z that ends the text; and a tab between two words.
+  f.dir.write("ENDS.1", "Pelliwax Issue 1\n=--[A] [B]\nthe\rthe\r\nthe E\na tab\tstop\n\n=--[C] [D]\nthe\n\nthe\r");
+  f.dir.write("ENDS.2", "Pelliwax Issue 2\n=--[A] [B]\nthe\nthe\n\x1athe hidden\nthe\n\n=--[C] [D]\n\n");
+  files.insert(files.end(), {"ENDS.1", "ENDS.2"});
+  const std::vector<std::string> phrases = {"E",
+                                            "THE",
+                                            "MODEM",
+                                            " ",
+                                            "   ",
+                                            "~",
+                                            "_____",
+                                            "=-",
+                                            "IS A",
+                                            "A  ",
+                                            "\xC4\xC4",
+                                            "ZEPHYR",
+                                            " TABWORD",
+                                            "NO MATCH HERE",
+                                            "TAB        STOP"};
   int compared = 0;
   f.startAt([&](Reader& r) {
     for (std::size_t k = 0; k < files.size(); ++k) r.catalogue.entries[3 + static_cast<int>(k)] = {files[k], "t"};

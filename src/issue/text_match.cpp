@@ -1,15 +1,17 @@
 /*
  * Matching a phrase against an issue in memory. The whole text is upper-cased once and scanned
- * for the phrase's longest run without blanks; only the lines that hold the run are stored as the
- * loader stores them and tested as the find tests them. Storing a line only cuts it, turns tabs
- * into blanks and adds blanks, so a stored line that holds the phrase holds that run, unbroken,
- * in the file's line as well: the scan finds every line the test would. A phrase of blanks only
- * has no run, and every line of an article is tested.
+ * for the phrase without its leading and trailing blanks; only the lines that hold it are stored
+ * as the loader stores them and tested as the find tests them. Storing a line cuts it after 80
+ * characters, turns tabs into blanks and adds blanks: in a line without tabs, a stored line that
+ * holds the phrase holds that middle part in the file's line as well, so the scan finds every line
+ * the test would; a phrase with blanks is tested on every line with a tab too. A phrase of blanks
+ * only is tested on every line of every article.
  */
 #include "issue/text_match.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
+#include <iterator>
 
 #include "issue/format.h"
 #include "reader/text.h"
@@ -19,73 +21,96 @@ namespace issue {
 
 namespace {
 
-// The longest run of `phrase` without blanks (empty when it is all blanks).
-std::string_view scanKey(std::string_view phrase) {
-  std::string_view best;
-  for (std::size_t at = 0; at < phrase.size();) {
-    std::size_t end = phrase.find(' ', at);
-    if (end == std::string_view::npos) end = phrase.size();
-    if (end - at > best.size()) best = phrase.substr(at, end - at);
-    at = end + 1;
-  }
-  return best;
-}
-
+// Upper-cases a to z, eight bytes at a time: in each byte below 128 that lies from "a" to "z"
+// the case bit (32) is cleared; every other byte stays as it is.
 void upperCaseInto(std::string_view text, std::string& out) {
   out.resize(text.size());
-  std::transform(text.begin(), text.end(), out.begin(),
-                 [](char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; });
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x80 * kOnes;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, text.data() + i, 8);
+    const std::uint64_t low = x & ~kHigh;
+    const std::uint64_t fromA = low + (0x80 - 'a') * kOnes;      // high bit: at least "a"
+    const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * kOnes;  // high bit: past "z"
+    const std::uint64_t letter = (fromA ^ pastZ) & ~x & kHigh;
+    x ^= letter >> 2;
+    std::memcpy(out.data() + i, &x, 8);
+  }
+  for (; i < text.size(); ++i) {
+    char ch = text[i];
+    out[i] = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+  }
 }
 
-// The file lines that hold `key` in `upper` (the issue's text upper-cased), in order, once each.
-std::vector<int> linesHolding(std::string_view key, std::string_view upper, const IssueText& issue) {
+// The file lines that may hold `phrase` in `upper` (the issue's text upper-cased), in order, once
+// each: those that hold the phrase without its leading and trailing blanks as the file has it,
+// and, for a phrase with blanks, those with a tab, which storing turns into blanks. A phrase of
+// blanks only may stand in any line.
+std::vector<int> linesToTest(std::string_view phrase, std::string_view upper, const IssueText& issue) {
   std::vector<int> lines;
-  if (key.empty()) {
+  std::size_t first = phrase.find_first_not_of(' ');
+  if (first == std::string_view::npos) {
     for (int n = 1; n <= issue.lineCount(); ++n) lines.push_back(n);
     return lines;
   }
-  const std::boyer_moore_horspool_searcher searcher(key.begin(), key.end());
-  std::string_view text = issue.text();
-  auto from = upper.begin();
-  int n = 0;
-  while (true) {
-    auto hit = std::search(from, upper.end(), searcher);
-    if (hit == upper.end()) break;
-    auto offset = static_cast<std::size_t>(hit - upper.begin());
-    // The line of the hit: past every line that starts at or before it.
-    while (n < issue.lineCount() && issue.line(n + 1).data() - text.data() <= static_cast<std::ptrdiff_t>(offset)) ++n;
+  std::string_view core = phrase.substr(first, phrase.find_last_not_of(' ') - first + 1);
+  const char* base = upper.data();
+  for (std::size_t from = 0; from < upper.size();) {
+    const void* hit = memmem(base + from, upper.size() - from, core.data(), core.size());
+    if (hit == nullptr) break;
+    int n = issue.lineAt(static_cast<std::size_t>(static_cast<const char*>(hit) - base));
     lines.push_back(n);
     // The rest of this line cannot add another.
-    std::string_view rest = issue.line(n);
-    from = upper.begin() + (rest.data() - text.data()) + static_cast<std::ptrdiff_t>(rest.size());
+    std::string_view line = issue.line(n);
+    from = static_cast<std::size_t>(line.data() - issue.text().data()) + line.size() + 1;
   }
-  return lines;
+  if (phrase.find(' ') == std::string_view::npos) return lines;
+  std::vector<int> tabbed;
+  for (std::size_t at = upper.find('\t'); at != std::string_view::npos; at = upper.find('\t', at + 1)) {
+    int n = issue.lineAt(at);
+    if (tabbed.empty() || tabbed.back() != n) tabbed.push_back(n);
+  }
+  std::vector<int> both;
+  std::set_union(lines.begin(), lines.end(), tabbed.begin(), tabbed.end(), std::back_inserter(both));
+  return both;
 }
 
 }  // namespace
 
-void IssueText::begin() {
-  text_.clear();
+void IssueText::take(std::string& text) {
+  text_.swap(text);
   starts_.clear();
-  indexer_.emplace(index_);
-}
-
-void IssueText::addLine(std::string_view line) {
-  starts_.push_back(static_cast<std::uint32_t>(text_.size()));
-  text_.append(line);
-  text_.push_back('\n');
-  indexer_->addLine(line);
-}
-
-void IssueText::finish() {
-  indexer_->finish();
-  indexer_.reset();
+  Indexer indexer(index_);
+  const std::string_view all = text_;
+  for (std::size_t at = 0; at < all.size();) {
+    starts_.push_back(static_cast<std::uint32_t>(at));
+    std::size_t end = all.find('\n', at);
+    std::size_t next = end == std::string_view::npos ? all.size() : end + 1;
+    indexer.addLine(line(all.substr(at, next - at)));
+    at = next;
+  }
+  indexer.finish();
 }
 
 std::string_view IssueText::line(int n) const {
-  auto start = starts_[static_cast<std::size_t>(n - 1)];
-  auto end = static_cast<std::size_t>(n) < starts_.size() ? starts_[static_cast<std::size_t>(n)] : text_.size();
-  return std::string_view(text_).substr(start, end - start - 1);
+  std::size_t start = starts_[static_cast<std::size_t>(n - 1)];
+  std::size_t next = static_cast<std::size_t>(n) < starts_.size() ? starts_[static_cast<std::size_t>(n)] : text_.size();
+  return line(std::string_view(text_).substr(start, next - start));
+}
+
+std::string_view IssueText::line(std::string_view withEnd) {
+  // A line that ends with its LF loses it, and a CR before it; a last line without one keeps all.
+  if (withEnd.ends_with('\n')) {
+    withEnd.remove_suffix(1);
+    if (withEnd.ends_with('\r')) withEnd.remove_suffix(1);
+  }
+  return withEnd;
+}
+
+int IssueText::lineAt(std::size_t offset) const {
+  return static_cast<int>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin());
 }
 
 std::pair<int, int> IssueText::body(int article) const {
@@ -111,12 +136,12 @@ int textColumn(std::string_view phrase, std::string_view storedLine) {
 
 void findTextHits(std::string_view phrase, const IssueText& issue, std::vector<TextHit>& hits, std::string& scratch) {
   upperCaseInto(issue.text(), scratch);
-  const std::vector<int> candidates = linesHolding(scanKey(phrase), scratch, issue);
+  const std::vector<int> candidates = linesToTest(phrase, scratch, issue);
   if (candidates.empty()) return;
   std::string stored;
   const reader::ArticleTable& index = issue.index();
   for (int a = 1; a <= index.articleCount; ++a) {
-    // The body's end is looked for only where a line in the article's bound holds the key.
+    // The body's end is looked for only where a line in the article's bound holds the phrase.
     int heading = index.entries[a].startLine;
     auto it = std::lower_bound(candidates.begin(), candidates.end(), heading + 1);
     if (heading <= 0 || it == candidates.end() || *it > viewer::lastBodyLine(index, a)) continue;

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,22 +27,22 @@ struct TextHit {
   int column = 0;  // where the phrase starts in the stored line, from 1
 };
 
-// One issue file's lines as the host's text input reads them, kept in memory with their article
-// index, built as indexIssue builds it.
+// One issue file kept in memory, split into lines as the host's text input splits them (at LF, a
+// CR before the LF dropped; the text ends at a Ctrl-Z, which the host has already applied), with
+// its article index, built as indexIssue builds it.
 class IssueText {
  public:
-  // Starts a new issue; the storage of the last one is reused.
-  void begin();
-  // The next line of the file, without its line end.
-  void addLine(std::string_view line);
-  // After the last line: the index is complete.
-  void finish();
+  // Takes the file's text as it stands (host::Host::readText), leaving the storage of the issue
+  // before in `text` for the next read. Empty text is an issue without lines.
+  void take(std::string& text);
 
   int lineCount() const { return static_cast<int>(starts_.size()); }
-  // File line `n`, from 1.
+  // File line `n`, from 1, without its line end.
   std::string_view line(int n) const;
-  // The lines, each followed by a line feed.
+  // The file's text as it stands.
   std::string_view text() const { return text_; }
+  // The line that holds byte `offset` of the text.
+  int lineAt(std::size_t offset) const;
   const reader::ArticleTable& index() const { return index_; }
   // The first and the last file line of `article`'s body as the loader reads it (last below
   // first when it has none).
@@ -52,10 +51,12 @@ class IssueText {
   std::string storedLine(int article, int n) const;
 
  private:
+  // A line as it stands in the text, with its line end, as the host's text input returns it.
+  static std::string_view line(std::string_view withEnd);
+
   std::string text_;
   std::vector<std::uint32_t> starts_;
   reader::ArticleTable index_;
-  std::optional<Indexer> indexer_;
 };
 
 // Appends to `hits` every line of every article of `issue` that holds `phrase` (upper-cased, not

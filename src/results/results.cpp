@@ -157,33 +157,33 @@ int noSkip(const Reader&, int entry) { return entry; }
 
 // ---- reading issues
 
-// Reads issue entry `entry` into `issue` through the input channel; false when it cannot be read.
-bool readIssue(Reader& r, int entry, issue::IssueText& issue) {
-  issue.begin();
-  // The channel may still hold the file of the article list the search was asked on.
-  r.host.closeInput();
-  try {
-    r.host.openInput(r.catalogue.entries[entry].path);
-    std::string line;
-    while (r.host.readLine(line)) issue.addLine(line);
-  } catch (const host::HostError&) {
-    r.host.closeInput();
-    issue.begin();
-    issue.finish();
-    return false;
-  }
-  r.host.closeInput();
-  issue.finish();
-  return true;
-}
-
 // The screen's working storage: the issue read last, and the hits of one issue.
 struct Work {
   issue::IssueText issue;
   int issueEntry = 0;  // the entry `issue` holds, or 0
+  std::string bytes;   // storage for the next file read
   std::vector<issue::TextHit> hits;
   std::string scratch;
 };
+
+// Reads issue entry `entry` into `w.issue` through the input channel, whole; false when it cannot
+// be read.
+bool readIssue(Reader& r, int entry, Work& w) {
+  // The channel may still hold the file of the article list the search was asked on.
+  r.host.closeInput();
+  try {
+    r.host.openInput(r.catalogue.entries[entry].path);
+    r.host.readText(w.bytes);
+  } catch (const host::HostError&) {
+    r.host.closeInput();
+    w.bytes.clear();
+    w.issue.take(w.bytes);
+    return false;
+  }
+  r.host.closeInput();
+  w.issue.take(w.bytes);
+  return true;
+}
 
 // The page's rows from the first not yet filled, reading issues again where needed.
 void fillRows(Reader& r, Work& w) {
@@ -197,7 +197,7 @@ void fillRows(Reader& r, Work& w) {
     const reader::TextMatch& m = t.matches[static_cast<std::size_t>(first + t.rowsFilled - 1)];
     if (w.issueEntry != m.issue) {
       w.issueEntry = m.issue;
-      readIssue(r, m.issue, w.issue);
+      readIssue(r, m.issue, w);
     }
     reader::TextResultRow& row = t.rows[static_cast<std::size_t>(t.rowsFilled)];
     row.number = issueNumber(r, m.issue);
@@ -231,7 +231,7 @@ void searchNextIssue(Reader& r, Work& w) {
   int entry = t.nextIssue;
   w.issueEntry = entry;
   w.hits.clear();
-  if (readIssue(r, entry, w.issue))
+  if (readIssue(r, entry, w))
     issue::findTextHits(t.phrase, w.issue, w.hits, w.scratch);
   else
     ++t.unreadable;
