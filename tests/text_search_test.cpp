@@ -398,6 +398,18 @@ TEST(TextSearchWhileItRuns, TheBarMovesWhileTheSearchGoesOn) {
       startsWith(f.row(25), "\xC4\xC4 300 matches in 30 articles of 30 issues \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"));
 }
 
+TEST(TextSearchWhileItRuns, RowsFoundLaterFillThePageShown) {
+  // PgDn while issue 104 is searched: page 2 shows matches 22 to 40; 41 and 42 come after.
+  Flow f;
+  writeLongCollection(f.dir);
+  DuringSearch seen;
+  typeWhenOpened(f, 104, kPgDn, seen);
+  press(f, textSearch("needle"));
+  f.run();
+  EXPECT_TRUE(startsWith(f.row(3), " 102 Notes 102            a needle in line 2")) << support::dump(f.screen());
+  EXPECT_TRUE(startsWith(f.row(23), " 104 Notes 104            a needle in line 2")) << support::dump(f.screen());
+}
+
 TEST(TextSearchWhileItRuns, MatchesPastTheLimitStopTheSearch) {
   // Two issues of 100 articles of about 600 lines "x": 119998 lines that hold "x".
   Flow f;
