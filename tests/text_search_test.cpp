@@ -399,11 +399,11 @@ TEST(TextSearchWhileItRuns, TheBarMovesWhileTheSearchGoesOn) {
 }
 
 TEST(TextSearchWhileItRuns, RowsFoundLaterFillThePageShown) {
-  // PgDn while issue 104 is searched: page 2 shows matches 22 to 40; 41 and 42 come after.
+  // PgDn after issue 103: page 2 shows matches 22 to 40; 41 and 42 come with issue 104.
   Flow f;
   writeLongCollection(f.dir);
   DuringSearch seen;
-  typeWhenOpened(f, 104, kPgDn, seen);
+  typeWhenOpened(f, 103, kPgDn, seen);
   press(f, textSearch("needle"));
   f.run();
   EXPECT_TRUE(startsWith(f.row(3), " 102 Notes 102            a needle in line 2")) << support::dump(f.screen());
