@@ -455,7 +455,7 @@ TEST(ConsoleKeys, APasteIsDroppedWhereNoEntryIsTyped) {
   c.clear();
   EXPECT_EQ(c.waitKey(), support::key::ch('x'));
   EXPECT_EQ(c.waitKey(), click);
-  for (KeyCode key : keysOf({kPasteBegin, "q", kPasteEnd, "y"})) backend.pushKey(key);
+  for (KeyCode key : keysOf({kPasteBegin, "q", kPasteEnd, "y"})) backend.typeAhead(key);
   EXPECT_EQ(c.pollKey(), support::key::ch('y'));
   EXPECT_EQ(c.pollKey(), std::nullopt);
 }

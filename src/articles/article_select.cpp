@@ -11,6 +11,7 @@
 #include "external/external.h"
 #include "external/screen_keys.h"
 #include "issue/search.h"
+#include "issue/text_search.h"
 #include "reader/frame.h"
 #include "reader/key_rules.h"
 #include "reader/list_screen.h"
@@ -144,6 +145,7 @@ const KeyRule kScreenKeys[] = {
     {KeyCode::character('A'), issue::canContinueSearch, issue::continueSearch},
     {KeyCode::character('D'), always, external::shellKey},
     {KeyCode::character('?'), always, reader::help<Next::ArticleSelect>},
+    {KeyCode::character('T'), always, issue::askForText<Next::ArticleSelect>},
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "external/external.h"
 #include "external/screen_keys.h"
 #include "issue/search.h"
+#include "issue/text_search.h"
 #include "reader/frame.h"
 #include "reader/key_rules.h"
 #include "reader/list_screen.h"
@@ -140,6 +141,7 @@ const KeyRule kScreenKeys[] = {
     {KeyCode::character('D'), always, external::shellKey},
     {KeyCode::character('?'), always, reader::help<Next::IssueSelect>},
     {KeyCode::character('L'), always, goBackToLastPlace},
+    {KeyCode::character('T'), always, issue::askForText<Next::IssueSelect>},
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "issue/issue.h"
 #include "issue/search.h"
 #include "reader/frame.h"
+#include "results/results.h"
 #include "viewer/viewer.h"
 
 namespace driver {
@@ -72,6 +73,8 @@ Next enter(Reader& r, Next next) {
     case Next::Help: return viewer::buildIntroduction(r);
     case Next::BackFromHelp: return viewer::backFromHelp(r);
     case Next::OpenLastPlace: return issue::openLastPlace(r);
+    case Next::TextResults: return results::drawTextResults(r);
+    case Next::ViewerReturn: return viewer::resumeArticleViewer(r);
     case Next::End: break;
   }
   return Next::End;

@@ -35,6 +35,9 @@ class Host {
   virtual void openInput(const std::string& name) = 0;
   // The next line without its line end; false at the end of the file.
   virtual bool readLine(std::string& line) = 0;
+  // The rest of the file at once, as it stands: its lines with their line ends, up to a Ctrl-Z.
+  // For a reader that splits the lines itself; false when nothing was left.
+  virtual bool readText(std::string& text) = 0;
   virtual bool endOfInput() = 0;
   virtual void closeInput() = 0;
   virtual bool inputOpen() const = 0;

@@ -622,6 +622,16 @@ bool PosixHost::readLine(std::string& line) {
   }
 }
 
+bool PosixHost::readText(std::string& text) {
+  text.clear();
+  if (!inputOpen()) return false;
+  do {
+    text.append(inputBuffer_.get() + inputPos_, inputEnd_ - inputPos_);
+    inputPos_ = inputEnd_;
+  } while (fillInput());
+  return !text.empty();
+}
+
 bool PosixHost::endOfInput() {
   if (!inputOpen()) return true;
   return inputPos_ == inputEnd_ && !fillInput();

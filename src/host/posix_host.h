@@ -48,6 +48,7 @@ class PosixHost : public Host {
 
   void openInput(const std::string& name) override;
   bool readLine(std::string& line) override;
+  bool readText(std::string& text) override;
   bool endOfInput() override;
   void closeInput() override;
   bool inputOpen() const override { return inputFd_ >= 0; }

@@ -9,7 +9,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "host/host.h"
@@ -142,6 +145,8 @@ enum class Next {
   Exit,            // the exit sequence
   Help,            // buildIntroduction over the screen "?" was pressed on
   BackFromHelp,    // Esc in that Introduction: the screen "?" was pressed on, as it was
+  TextResults,     // drawTextResults: the text search's results, the search going on while it runs
+  ViewerReturn,    // resumeArticleViewer: the article still in the line buffer, shown as it was left
 };
 
 // What "?" keeps of the screen it opens the Introduction over, for Esc there to return to it as
@@ -154,6 +159,57 @@ struct HelpReturn {
   LineBuffer buffer;  // the article read last, its place, marks and find
   ViewerState viewer;
   int pendingBar = 0;  // the entry the bar goes back to when the list screen is next entered
+};
+
+// One place the text search found: issue entry, article number, and the article's line as the
+// viewer numbers it (1 is the line after the heading).
+struct TextMatch {
+  std::int32_t issue = 0;
+  std::int32_t article = 0;
+  std::int32_t line = 0;
+};
+
+// At most this many matches are kept (12 bytes each); the search stops when they are reached.
+inline constexpr std::size_t kMaxTextMatches = 100000;
+
+// A result row of the page shown: read again from the issue file when the page is drawn.
+struct TextResultRow {
+  std::string number;  // the issue's number, the extension of its file name
+  std::string title;
+  std::string line;  // the line as the viewer stores it
+  int column = 0;    // where the phrase stands in it, or 0
+};
+
+// The screen the text search was asked for on, and that screen's state then, to go back to it.
+struct TextOrigin {
+  Next screen = Next::IssueSelect;
+  int currentIssue = 0;
+  int currentArticle = 0;
+  int cursor = 0;
+  ViewerState viewer;
+};
+
+// Written by the text search (issue/text_search.h) and its results screen.
+struct TextSearchState {
+  std::string typed;   // the phrase as typed, for the title
+  std::string phrase;  // upper-cased, as it is compared
+  std::vector<TextMatch> matches;
+  int nextIssue = 0;  // the issue entry searched next while the search runs; 0 once it has ended
+  int unreadable = 0;
+  int articlesFound = 0;  // articles and issues that hold at least one match
+  int issuesFound = 0;
+  bool stopped = false;  // Esc or T ended it early
+  bool capped = false;   // kMaxTextMatches ended it
+  bool shown = false;    // the first page has been drawn
+  TextOrigin origin;
+  bool replaced = false;                  // an opened result's issue fills the article table and the line buffer
+  bool viewerShowsResult = false;         // the viewer shows a result: Esc goes back to the results
+  int openLine = 0;                       // the line the next article opening places as a find match
+  std::optional<ViewerState> viewerBack;  // the view the next article opening restores
+  // The page whose rows are in `rows`, or -1.
+  int rowsPage = -1;
+  std::array<TextResultRow, kListRows> rows;
+  int rowsFilled = 0;  // rows[0] to rows[rowsFilled - 1] hold the page's first entries
 };
 
 struct Reader {
@@ -180,6 +236,10 @@ struct Reader {
 
   Place placeStored;  // the last place this reader stored, so that an unchanged one is not written again
   Place placeToOpen;  // the place "L" goes back to
+
+  TextSearchState text;
+  int currentResult = 0;  // the text search result the bar stands on
+  int resultPage = 0;
 
   int exitStatus = 0;
   bool firstSongStarted = false;  // song 1 was started at start-up and not stopped since

@@ -67,6 +67,11 @@ void findText(Reader& r) {
   findFrom(r, 1);
 }
 
+void placeFoundLine(Reader& r, int n) {
+  if (n < 1 || n > r.buffer.lineCount) return;
+  if (int column = columnIn(r, n, r.viewer.find.findTerm)) placeMatch(r, n, column);
+}
+
 bool matchToRepeat(const Reader& r) { return r.viewer.find.matched; }
 
 void repeatFind(Reader& r) {

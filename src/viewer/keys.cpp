@@ -14,9 +14,12 @@
  * left, whichever key leaves it, and before a program is handed the terminal (D, G, E): never on
  * the keys that only move, so scrolling costs no file write.
  */
+#include <utility>
+
 #include "external/external.h"
 #include "external/screen_keys.h"
 #include "issue/search.h"
+#include "issue/text_search.h"
 #include "reader/key_rules.h"
 #include "viewer/viewer.h"
 
@@ -136,10 +139,12 @@ void scrollOut(Reader& r) {
 }
 
 // Esc: the Introduction goes back to the issue list, or to the screen "?" opened it over; an
-// article to its issue's article list, whose file stays open.
+// article to its issue's article list, whose file stays open, and a result of the text search
+// to the results.
 Outcome leave(Reader& r) {
   scrollOut(r);
   r.console.clear();
+  if (std::exchange(r.text.viewerShowsResult, false)) return Next::TextResults;
   if (r.currentArticle == 0) return r.help.screen != Next::End ? Next::BackFromHelp : Next::IssueSelect;
   return Next::ArticleSelect;
 }
@@ -200,6 +205,7 @@ const KeyRule kKeyRules[] = {
     {KeyCode::character('G'), fileListArticle, placeStoredFirst<stay<retrieveFile>>},
     {KeyCode::character('E'), addressOnRow, placeStoredFirst<stay<sendMail>>},
     {KeyCode::character('D'), always, placeStoredFirst<external::shellKey>},
+    {KeyCode::character('T'), always, issue::askForText<Next::ArticleViewer>},
     {KeyCode::character(console::kEsc), always, leave},
     {KeyCode::character('?'), overArticle, reader::help<Next::ArticleViewer>},
     {KeyCode::extended(console::scan::kWheelUp), reader::mouseOn, wheel<up>},

@@ -10,6 +10,7 @@
  * reported on row 24 and the article list comes back.
  */
 #include <algorithm>
+#include <utility>
 
 #include "host/host_error.h"
 #include "issue/format.h"
@@ -78,6 +79,9 @@ Next loadArticle(Reader& r) {
     r.host.closeInput();
     r.viewer.openAtLine = 0;
     reader::showPromptRowError(r.console, e.number(), r.catalogue.entries[r.currentIssue].path);
+    // A text search result goes back to the results; a view to restore is dropped.
+    r.text.viewerBack.reset();
+    if (std::exchange(r.text.openLine, 0) != 0) return Next::TextResults;
     return Next::ArticleSelect;
   }
   return Next::ArticleViewer;

@@ -6,6 +6,8 @@
  * A title or author too long for its row starts at column 1 and is cut at column 80.
  */
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "reader/frame.h"
 #include "reader/text.h"
@@ -131,10 +133,21 @@ Next openArticleViewer(Reader& r) {
   drawFrame(r);
   r.viewer.rateColumn = rateColumnOf(r);
   addBlankTail(r.buffer);
+  // Coming back from the text search to an article read again: its view as it was left.
+  if (std::optional<reader::ViewerState> back = std::exchange(r.text.viewerBack, std::nullopt)) {
+    r.viewer = *back;
+    r.text.viewerShowsResult = false;
+    redrawArticleViewer(r);
+    return viewerKeyLoop(r);
+  }
   r.viewer.topLine = openingTopLine(r);
   r.viewer.openAtLine = 0;
   r.viewer.mark = reader::MarkRange{};
   reader::clearMatch(r.viewer.find);
+  // A result of the text search opens with its line placed as a find match, so that R goes on.
+  int resultLine = std::exchange(r.text.openLine, 0);
+  r.text.viewerShowsResult = resultLine != 0;
+  if (resultLine != 0) placeFoundLine(r, resultLine);
   scrollIn(r);
   redrawArticleViewer(r);
   return viewerKeyLoop(r);

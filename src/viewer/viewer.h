@@ -56,6 +56,8 @@ void redrawArticleViewer(reader::Reader& r);
 void findText(reader::Reader& r);
 // "R": the next line after the last match that holds the term; without one the highlight goes.
 bool matchToRepeat(const reader::Reader& r);
+// Line `n` placed and highlighted as a find match of the term, when it holds the term.
+void placeFoundLine(reader::Reader& r, int n);
 void repeatFind(reader::Reader& r);
 
 // "W" and "P": the marked lines, or the whole article with its blank tail when nothing is marked,

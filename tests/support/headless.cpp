@@ -24,7 +24,15 @@ std::optional<console::KeyCode> HeadlessBackend::nextKey() {
   return std::nullopt;
 }
 
-std::optional<console::KeyCode> HeadlessBackend::pollKey() { return nextKey(); }
+// Only a key already typed is there to be polled: scripted keys are typed when the program waits
+// for one, so work that polls between its steps (the text search) runs to its end unless a test
+// types ahead.
+std::optional<console::KeyCode> HeadlessBackend::pollKey() {
+  if (typedAhead_.empty()) return std::nullopt;
+  console::KeyCode key = typedAhead_.front();
+  typedAhead_.pop_front();
+  return key;
+}
 
 console::KeyCode HeadlessBackend::waitKey(const console::Page&) {
   std::optional<console::KeyCode> key = nextKey();

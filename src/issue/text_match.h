@@ -1,0 +1,70 @@
+/*
+ * The text search's matching, without a terminal: a phrase against every line of every article
+ * of one issue held in memory. A line holds the phrase when the line as the article loader stores
+ * it in the line buffer (cut after 80 characters, a tab as 8 blanks, padded with blanks to 80),
+ * upper-cased a to z only, holds the phrase upper-cased the same way: exactly the test of the
+ * viewer's find, so that its repeat goes on from a match. The Introduction is no issue file and is
+ * never searched; an entry without body (start line 0) has no lines to search.
+ *
+ * Lines are numbered as the viewer numbers them: line 1 of an article is the line after its
+ * heading's last line.
+ */
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "issue/issue.h"
+#include "reader/reader.h"
+
+namespace issue {
+
+struct TextHit {
+  int article = 0;
+  int line = 0;
+  int column = 0;  // where the phrase starts in the stored line, from 1
+};
+
+// One issue file kept in memory, split into lines as the host's text input splits them (at LF, a
+// CR before the LF dropped; the text ends at a Ctrl-Z, which the host has already applied), with
+// its article index, built as indexIssue builds it.
+class IssueText {
+ public:
+  // Takes the file's text as it stands (host::Host::readText), leaving the storage of the issue
+  // before in `text` for the next read. Empty text is an issue without lines.
+  void take(std::string& text);
+
+  int lineCount() const { return static_cast<int>(starts_.size()); }
+  // File line `n`, from 1, without its line end.
+  std::string_view line(int n) const;
+  // The file's text as it stands.
+  std::string_view text() const { return text_; }
+  // The line that holds byte `offset` of the text.
+  int lineAt(std::size_t offset) const;
+  const reader::ArticleTable& index() const { return index_; }
+  // The first and the last file line of `article`'s body as the loader reads it (last below
+  // first when it has none).
+  std::pair<int, int> body(int article) const;
+  // Line `n` of `article` as the viewer stores it.
+  std::string storedLine(int article, int n) const;
+
+ private:
+  // A line as it stands in the text, with its line end, as the host's text input returns it.
+  static std::string_view line(std::string_view withEnd);
+
+  std::string text_;
+  std::vector<std::uint32_t> starts_;
+  reader::ArticleTable index_;
+};
+
+// Appends to `hits` every line of every article of `issue` that holds `phrase` (upper-cased, not
+// empty), in article order and, within an article, in line order. `scratch` is storage that can
+// be reused from one call to the next.
+void findTextHits(std::string_view phrase, const IssueText& issue, std::vector<TextHit>& hits, std::string& scratch);
+
+// Where `phrase` stands in a line as the viewer stores it, from 1; 0 when it does not.
+int textColumn(std::string_view phrase, std::string_view storedLine);
+
+}  // namespace issue

@@ -1,0 +1,432 @@
+// The text search: which lines a phrase finds (the matching that the viewer's find does, over every
+// article of every issue), the fast scan against the loader's own lines, the results screen's
+// cells, opening a result and coming back, and a search stopped or cut short while it runs.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "host/host_error.h"
+#include "issue/issue.h"
+#include "issue/text_match.h"
+#include "support/harness.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+using namespace support::key;
+using console::KeyCode;
+using reader::Next;
+using reader::Reader;
+using support::barRow;
+using support::Flow;
+
+// The collection, entries 3 to 6 of the issue list:
+//   087  1 Modem Night: the ~green~ modem, ZEPHYR ending at column 80, QUARTZ cut at column 80, a
+//        tab before TABWORD, the heading " _____Dial Tones"; 2 Tracker Tips: a modem
+//   088  1 Letters: two lines with a modem
+//   089  a modem too, but the file cannot be read once the reader has started
+//   090  "Modem Club" only in a heading
+const std::string kEndHeading = "\n=--[End] [Nobody]\nend\n";
+void writeCollection(const support::TempDir& dir) {
+  dir.write("PELLIWAX.087",
+            "Pelliwax Issue 87    1997\n"
+            "=--[Modem Night] [Marit Quillon]\n"
+            "the ~green~ modem glows\n" +
+                std::string(74, '.') + "ZEPHYR\n" + std::string(75, '.') +
+                "QUARTZ\n"
+                "\tTABWORD\n"
+                " _____Dial Tones\n"
+                "\n"
+                "=--[Tracker Tips] [Pip Castellane]\n"
+                "a tracker and a modem\n" +
+                kEndHeading);
+  dir.write("PELLIWAX.088",
+            "Pelliwax Issue 88    1997\n=--[Letters] [Readers]\nmy modem is slow\nthe Modem again\n" + kEndHeading);
+  dir.write("PELLIWAX.089", "Pelliwax Issue 89    1997\n=--[Lost] [Someone]\na modem\n" + kEndHeading);
+  dir.write("PELLIWAX.090", "Pelliwax Issue 90    1997\n=--[Modem Club] [Bram]\nno match here\n" + kEndHeading);
+}
+
+// Issue 089 cannot be read after the start-up (which found it).
+void makeUnreadable(Flow& f, const std::string& name = "PELLIWAX.089") {
+  f.host.onOpenInput = [name](const std::string& path) {
+    if (path.ends_with(name)) throw host::HostError(host::error::kDeviceIo, "read input", path);
+  };
+}
+
+std::vector<KeyCode> textSearch(std::string_view phrase) {
+  std::vector<KeyCode> keys{ch('t')};
+  for (char c : phrase) keys.push_back(ch(c));
+  keys.push_back(kEnter);
+  return keys;
+}
+
+void press(Flow& f, const std::vector<KeyCode>& keys) {
+  for (KeyCode k : keys) f.backend.pushKey(k);
+}
+
+// The matches as "087:1:2" (issue number, article, line), in order.
+std::string matchList(const Reader& r) {
+  std::string out;
+  for (const reader::TextMatch& m : r.text.matches) {
+    const std::string& path = r.catalogue.entries[m.issue].path;
+    out += (out.empty() ? "" : " ") + path.substr(path.size() - 3) + ":" + std::to_string(m.article) + ":" +
+           std::to_string(m.line);
+  }
+  return out;
+}
+
+// The results of a search from the issue list, run to its end.
+struct Searched {
+  std::string matches;
+  std::string bottom;
+  std::string promptRow;
+};
+Searched searchFor(std::string_view phrase) {
+  Flow f;
+  writeCollection(f.dir);
+  f.startAt([&f](Reader&) {
+    makeUnreadable(f);
+    return Next::IssueSelect;
+  });
+  press(f, textSearch(phrase));
+  f.run();
+  return {matchList(f.reader), f.row(25), f.row(24)};
+}
+
+TEST(TextSearch, PhrasesAgainstACollection) {
+  struct Case {
+    std::string phrase;
+    std::string matches;  // empty: "No text match found."
+    std::string why;
+  };
+  const Case cases[] = {
+      {"modem", "087:1:1 087:2:1 088:1:1 088:1:2", "in two issues, in any case, the unreadable one passed over"},
+      {"the green modem", "", "across a markup sign, as the screen shows it: not found"},
+      {"~green~ modem", "087:1:1", "with the markup sign, as the line holds it"},
+      {"zephyr", "087:1:2", "ending at column 80"},
+      {"quartz", "", "running past column 80, where the stored line is cut"},
+      {"  tabword", "087:1:4", "blanks that a tab became"},
+      {"dial tones", "087:1:5", "a heading in an article"},
+      {"modem club", "", "an article's title only: the heading line is no line of the article"},
+      {"doc files", "", "the Introduction is not searched"},
+  };
+  for (const Case& c : cases) {
+    Searched s = searchFor(c.phrase);
+    EXPECT_EQ(s.matches, c.matches) << c.phrase << ": " << c.why;
+    if (c.matches.empty()) {
+      EXPECT_EQ(s.promptRow, " No text match found.") << c.phrase;
+    }
+  }
+  const std::string bottom = searchFor("modem").bottom;
+  EXPECT_NE(bottom.find(" 4 matches in 3 articles of 2 issues, 1 unreadable "), std::string::npos) << bottom;
+}
+
+// ---- the scan against the loader
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+using Hits = std::vector<std::tuple<int, int, int>>;
+
+// Every line of every article, loaded by the viewer's loader and tested as the find tests it.
+Hits loaderHits(Reader& r, int entry, const std::string& phrase) {
+  Hits hits;
+  r.currentIssue = entry;
+  issue::indexIssue(r, entry);
+  for (int a = 1; a <= r.articles.articleCount; ++a) {
+    if (r.articles.entries[a].startLine == 0) continue;
+    r.currentArticle = a;
+    viewer::loadArticle(r);
+    for (int n = 1; n <= r.buffer.lineCount; ++n)
+      if (int column = issue::textColumn(phrase, r.buffer.lines[n])) hits.emplace_back(a, n, column);
+  }
+  return hits;
+}
+
+Hits scanHits(Reader& r, int entry, const std::string& phrase) {
+  issue::IssueText text;
+  r.host.closeInput();
+  r.host.openInput(r.catalogue.entries[entry].path);
+  std::string bytes;
+  r.host.readText(bytes);
+  r.host.closeInput();
+  text.take(bytes);
+  std::vector<issue::TextHit> found;
+  std::string scratch;
+  issue::findTextHits(phrase, text, found, scratch);
+  Hits hits;
+  for (const issue::TextHit& h : found) hits.emplace_back(h.article, h.line, h.column);
+  return hits;
+}
+
+TEST(TextSearch, TheScanFindsWhatTheLoadersLinesHold) {
+  Flow f;
+  writeCollection(f.dir);
+  std::vector<std::string> files;
+  for (const char* name :
+       {"PELLIWAX.050", "PELLIWAX.087", "PELLIWAX.088", "PELLIWAX.092", "PELLIWAX.101", "PELLIWAX.150"}) {
+    f.dir.write(std::string("SAMPLE.") + std::string(name).substr(9), support::readSample(name));
+    files.push_back(std::string("SAMPLE.") + std::string(name).substr(9));
+  }
+  for (const char* name :
+       {"box_at_end", "box_cut_short", "empty", "every_byte", "nul_in_lines", "three_hundred_headings"}) {
+    f.dir.write(name, fileBytes(std::string(PXREAD_HOSTILE_FIXTURES) + "/" + name));
+    files.push_back(name);
+  }
+  for (const char* name : {"PELLIWAX.087", "PELLIWAX.088", "PELLIWAX.090"}) files.push_back(name);
+  // Line ends the host's text input reads its own way: a CR inside a line, CR LF, a last line
+  // without LF that ends in CR, and a Ctrl-Z that ends the text; and a tab between two words.
+  f.dir.write("ENDS.1", "Pelliwax Issue 1\n=--[A] [B]\nthe\rthe\r\nthe E\na tab\tstop\n\n=--[C] [D]\nthe\n\nthe\r");
+  f.dir.write("ENDS.2", "Pelliwax Issue 2\n=--[A] [B]\nthe\nthe\n\x1athe hidden\nthe\n\n=--[C] [D]\n\n");
+  files.insert(files.end(), {"ENDS.1", "ENDS.2"});
+  const std::vector<std::string> phrases = {"E",
+                                            "THE",
+                                            "MODEM",
+                                            " ",
+                                            "   ",
+                                            "~",
+                                            "_____",
+                                            "=-",
+                                            "IS A",
+                                            "A  ",
+                                            "\xC4\xC4",
+                                            "ZEPHYR",
+                                            " TABWORD",
+                                            "NO MATCH HERE",
+                                            "TAB        STOP"};
+  int compared = 0;
+  f.startAt([&](Reader& r) {
+    for (std::size_t k = 0; k < files.size(); ++k) r.catalogue.entries[3 + static_cast<int>(k)] = {files[k], "t"};
+    r.catalogue.entryCount = 2 + static_cast<int>(files.size());
+    for (int entry = 3; entry <= r.catalogue.entryCount; ++entry)
+      for (const std::string& phrase : phrases) {
+        Hits expected = loaderHits(r, entry, phrase);
+        compared += static_cast<int>(expected.size());
+        EXPECT_EQ(scanHits(r, entry, phrase), expected)
+            << r.catalogue.entries[entry].path << ", phrase \"" << phrase << "\"";
+      }
+    return Next::End;
+  });
+  f.run();
+  EXPECT_GT(compared, 1000) << "the comparison found next to nothing to compare";
+}
+
+// ---- the results screen
+
+testing::AssertionResult startsWith(const std::string& row, const std::string& prefix) {
+  if (row.starts_with(prefix)) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "\"" << row << "\" does not begin \"" << prefix << "\"";
+}
+
+// The attribute runs of columns `first` to `last` of a row, "6-16:03 17-26:07".
+std::string runsWithin(const Flow& f, int row, int first, int last) {
+  std::string out;
+  int start = first;
+  for (int c = first + 1; c <= last + 1; ++c) {
+    if (c <= last && f.attrAt(row, c) == f.attrAt(row, start)) continue;
+    char run[24];
+    std::snprintf(run, sizeof run, "%s%d-%d:%02x", out.empty() ? "" : " ", start, c - 1, f.attrAt(row, start));
+    out += run;
+    start = c;
+  }
+  return out;
+}
+
+TEST(TextResults, RowsRulesAndBar) {
+  Flow f;
+  writeCollection(f.dir);
+  press(f, textSearch("modem"));
+  f.run();
+  EXPECT_NE(f.row(1).find(" Text: modem "), std::string::npos) << f.row(1);
+  // Number at column 2, title at 6, the line at 27 with the phrase in the find highlight.
+  EXPECT_EQ(f.row(4), " 087 Tracker Tips         a tracker and a modem");
+  EXPECT_EQ(runsWithin(f, 4, 2, 48), "2-5:07 6-17:03 18-42:07 43-47:1a 48-48:07");
+  EXPECT_EQ(f.row(6), " 088 Letters              the Modem again");
+  EXPECT_EQ(f.row(7), " 089 Lost                 a modem");
+  EXPECT_TRUE(startsWith(f.row(25), "\xC4\xC4 5 matches in 4 articles of 3 issues \xC4\xC4"));
+  // The bar covers the number and the title, columns 1 to 25.
+  EXPECT_EQ(barRow(f), 3);
+  EXPECT_EQ(runsWithin(f, 3, 1, 26), "1-25:17 26-26:07");
+}
+
+TEST(TextResults, ALineIsShiftedSoThatThePhraseShows) {
+  Flow f;
+  writeCollection(f.dir);
+  press(f, textSearch("zephyr"));
+  f.run();
+  // The stored line's columns 28 to 80, ZEPHYR at 75 to 80 on screen columns 74 to 79.
+  EXPECT_EQ(f.row(3), " 087 Modem Night          " + std::string(47, '.') + "ZEPHYR");
+  EXPECT_EQ(runsWithin(f, 3, 73, 80), "73-73:07 74-79:1a 80-80:07");
+}
+
+// ---- opening a result and coming back
+
+// The results of "modem" from the article list of issue 87, its bar moved to article 2.
+TEST(TextResults, OpenRepeatAndComeBackToTheArticleList) {
+  Flow f;
+  writeCollection(f.dir);
+  f.startAtIssue(3);
+  f.keys({kDown});
+  press(f, textSearch("modem"));
+  f.keys({kDown, kDown, kEnter});  // the third match: 088, Letters, line 1
+  f.then([&] {
+    EXPECT_NE(f.row(1).find(" Letters "), std::string::npos) << support::dump(f.screen());
+    EXPECT_EQ(runsWithin(f, 3, 1, 20), "1-3:03 4-8:1a 9-20:03") << "line 1 highlighted as F highlights it";
+  });
+  f.keys({ch('r')});
+  f.then([&] { EXPECT_EQ(runsWithin(f, 4, 1, 20), "1-4:03 5-9:1a 10-20:03") << "R went on to line 2"; });
+  f.keys({kEsc});
+  f.then([&] {
+    EXPECT_NE(f.row(1).find(" Text: modem "), std::string::npos);
+    EXPECT_EQ(barRow(f), 5) << "the bar on the match opened";
+  });
+  f.keys({kEsc});
+  f.run();
+  EXPECT_NE(f.row(1).find(" Pelliwax Issue 87 "), std::string::npos) << support::dump(f.screen());
+  EXPECT_EQ(f.row(4), "   Tracker Tips" + std::string(39, ' ') + "Pip Castellane");
+  EXPECT_EQ(barRow(f), 4) << "the article list's bar where it was";
+}
+
+TEST(TextResults, BackToTheViewerAsItWas) {
+  for (bool openOne : {true, false}) {
+    Flow f;
+    writeCollection(f.dir);
+    f.startAtArticle(3, 1);
+    f.keys({kDown, kDown, ch('m')});
+    press(f, textSearch("modem"));
+    if (openOne) f.keys({kDown, kDown, kEnter, kEsc});
+    f.keys({kEsc});
+    f.run();
+    SCOPED_TRACE(openOne ? "after a result was opened" : "without one opened");
+    EXPECT_NE(f.row(1).find(" Modem Night "), std::string::npos) << support::dump(f.screen());
+    EXPECT_EQ(f.reader.viewer.topLine, 3);
+    EXPECT_TRUE(f.reader.viewer.mark.extending);
+    EXPECT_EQ(f.reader.viewer.mark.first, 3);
+    EXPECT_NE(f.row(25).find("Line 3 of 5"), std::string::npos) << f.row(25);
+    EXPECT_EQ(f.row(3), std::string(75, '.') + "QUART");
+  }
+}
+
+TEST(TextResults, BackToTheIssueListWithItsBarAndAnEmptyEntrySearchesNothing) {
+  Flow f;
+  writeCollection(f.dir);
+  f.keys({kEnd, ch('t'), kEnter});
+  f.then([&] {
+    EXPECT_EQ(f.row(1).find("Text:"), std::string::npos) << "an empty entry started a search";
+    EXPECT_EQ(barRow(f), 8);
+  });
+  press(f, textSearch("modem"));
+  f.keys({kDown, kEnter, kEsc, kEsc});
+  f.run();
+  EXPECT_NE(f.row(1).find("Pelliwax Reader v1.40"), std::string::npos) << support::dump(f.screen());
+  EXPECT_EQ(barRow(f), 8) << "the bar on the last entry of the page, where End put it";
+}
+
+TEST(TextResults, EscOnAViewerOpenedOtherwiseStillGoesToTheArticleList) {
+  // After the results were left, an article opened from the article list is an ordinary one.
+  Flow f;
+  writeCollection(f.dir);
+  f.startAtIssue(3);
+  press(f, textSearch("modem"));
+  f.keys({kEnter, kEsc, kEsc, kEnter, kEsc});
+  f.run();
+  EXPECT_NE(f.row(1).find(" Pelliwax Issue 87 "), std::string::npos) << support::dump(f.screen());
+}
+
+// ---- long searches
+
+// Thirty issues of ten matching lines each.
+void writeLongCollection(const support::TempDir& dir) {
+  for (int k = 100; k < 130; ++k) {
+    std::string text =
+        "Pelliwax Issue " + std::to_string(k) + "    1999\n=--[Notes " + std::to_string(k) + "] [Someone]\n";
+    for (int n = 1; n <= 10; ++n) text += "a needle in line " + std::to_string(n) + "\n";
+    dir.write("PELLIWAX." + std::to_string(k), text + kEndHeading);
+  }
+}
+
+// Types `key` when the search opens PELLIWAX.<`issue`>, and keeps what the screen showed then.
+struct DuringSearch {
+  std::string bottom;
+  std::string row3;
+};
+void typeWhenOpened(Flow& f, int issue, KeyCode key, DuringSearch& seen) {
+  f.startAt([&f, issue, key, &seen](Reader&) {
+    f.host.onOpenInput = [&f, issue, key, &seen, typed = false](const std::string& path) mutable {
+      if (typed || !path.ends_with("PELLIWAX." + std::to_string(issue))) return;
+      typed = true;
+      seen = {f.row(25), f.row(3)};
+      f.backend.typeAhead(key);
+    };
+    return Next::IssueSelect;
+  });
+}
+
+TEST(TextSearchWhileItRuns, EscOrTStopsItKeepingWhatItFound) {
+  for (char stopKey : {'\x1b', 't'}) {
+    Flow f;
+    writeLongCollection(f.dir);
+    DuringSearch seen;
+    typeWhenOpened(f, 104, ch(stopKey), seen);
+    press(f, textSearch("needle"));
+    f.run();
+    SCOPED_TRACE(stopKey == 't' ? "T" : "Esc");
+    EXPECT_TRUE(startsWith(seen.bottom, "\xC4\xC4 Searching issue 5 of 30 ")) << "progress while it runs";
+    EXPECT_TRUE(startsWith(seen.row3, " 100 Notes 100  ")) << "the first page drawn once it was full";
+    EXPECT_EQ(f.reader.text.matches.size(), 50u) << "searched up to the issue the key came in";
+    EXPECT_TRUE(startsWith(f.row(25), "\xC4\xC4 Stopped: 50 matches in 5 articles of 5 issues \xC4"));
+    EXPECT_TRUE(startsWith(f.row(23), " 102 Note")) << "the results stay on the screen";
+  }
+}
+
+TEST(TextSearchWhileItRuns, TheBarMovesWhileTheSearchGoesOn) {
+  Flow f;
+  writeLongCollection(f.dir);
+  DuringSearch seen;
+  typeWhenOpened(f, 103, kDown, seen);
+  press(f, textSearch("needle"));
+  f.run();
+  EXPECT_EQ(f.reader.text.matches.size(), 300u);
+  EXPECT_EQ(barRow(f), 4);
+  EXPECT_TRUE(
+      startsWith(f.row(25), "\xC4\xC4 300 matches in 30 articles of 30 issues \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"));
+}
+
+TEST(TextSearchWhileItRuns, RowsFoundLaterFillThePageShown) {
+  // PgDn after issue 103: page 2 shows matches 22 to 40; 41 and 42 come with issue 104.
+  Flow f;
+  writeLongCollection(f.dir);
+  DuringSearch seen;
+  typeWhenOpened(f, 103, kPgDn, seen);
+  press(f, textSearch("needle"));
+  f.run();
+  EXPECT_TRUE(startsWith(f.row(3), " 102 Notes 102            a needle in line 2")) << support::dump(f.screen());
+  EXPECT_TRUE(startsWith(f.row(23), " 104 Notes 104            a needle in line 2")) << support::dump(f.screen());
+}
+
+TEST(TextSearchWhileItRuns, MatchesPastTheLimitStopTheSearch) {
+  // Two issues of 100 articles of about 600 lines "x": 119998 lines that hold "x".
+  Flow f;
+  for (int k = 100; k < 102; ++k) {
+    std::string text = "Pelliwax Issue " + std::to_string(k) + "    1999\n";
+    for (int a = 1; a <= 100; ++a) {
+      text += "=--[Part " + std::to_string(a) + "] [B]\n";
+      for (int n = 0; n < 600; ++n) text += "x\n";
+      text += "\n";
+    }
+    f.dir.write("PELLIWAX." + std::to_string(k), text);
+  }
+  press(f, textSearch("x"));
+  f.run();
+  EXPECT_EQ(f.reader.text.matches.size(), reader::kMaxTextMatches);
+  EXPECT_TRUE(f.reader.text.capped);
+  EXPECT_TRUE(startsWith(f.row(25), "\xC4\xC4 Stopped at the limit: 100000 matches in 167 articles of 2 issues \xC4"));
+}
+
+}  // namespace
