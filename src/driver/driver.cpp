@@ -31,14 +31,18 @@ void setUpFixedEntries(Reader& r) {
 
 }  // namespace
 
-Next startUp(Reader& r) {
-  r.songs[kSongSlots].file = std::string(kSilenceSong);
+void readCollection(Reader& r) {
   readConfiguration(r);
   r.catalogue.entryCount = kFirstIssueEntry - 1;
   if (r.settings.ftpTries == 0) r.settings.ftpTries = 1;
   setUpFixedEntries(r);
   if (r.searchPaths[1].empty()) r.searchPaths[1] = ".\\";
   catalogue::discoverIssues(r);
+}
+
+Next startUp(Reader& r) {
+  r.songs[kSongSlots].file = std::string(kSilenceSong);
+  readCollection(r);
   if (r.catalogue.entryCount == kFirstIssueEntry - 1) {
     r.console.printLine(kNoIssuesMessage);
     r.exitStatus = 1;

@@ -29,7 +29,9 @@ int startLineOf(const reader::ArticleTable& table, int entry) {
   return entry <= reader::ArticleTable::kLastEntry ? table.entries[entry].startLine : 0;
 }
 
-void readBody(Reader& r) {
+}  // namespace
+
+void readArticleBody(Reader& r) {
   int heading = r.articles.entries[r.currentArticle].startLine;
   int last = lastBodyLine(r.articles, r.currentArticle);
   r.host.closeInput();
@@ -44,8 +46,6 @@ void readBody(Reader& r) {
     storeArticleLine(buffer.lines[buffer.lineCount], line);
   }
 }
-
-}  // namespace
 
 void storeArticleLine(std::string& stored, std::string_view text) {
   // Expanding the cut line and cutting the result again gives what replacing one tab after
@@ -73,7 +73,7 @@ Next loadArticle(Reader& r) {
   // Reading a large issue again takes a moment; the terminal is up to date meanwhile.
   r.console.present();
   try {
-    readBody(r);
+    readArticleBody(r);
   } catch (const host::HostError& e) {
     r.host.closeInput();
     reader::showPromptRowError(r.console, e.number(), r.catalogue.entries[r.currentIssue].path);
