@@ -35,6 +35,21 @@ class Host {
   virtual void openInput(const std::string& name) = 0;
   // The next line without its line end; false at the end of the file.
   virtual bool readLine(std::string& line) = 0;
+  // The next line as readLine reads it, as a view that stays valid until the next read: a pass
+  // that only looks at each line need not copy it.
+  virtual bool viewLine(std::string_view& line) {
+    const bool read = readLine(viewed_);
+    line = viewed_;
+    return read;
+  }
+  // Passes over the next `count` lines as readLine would read them; false when the file ended
+  // before the last of them.
+  virtual bool skipLines(int count) {
+    std::string line;
+    for (int k = 0; k < count; ++k)
+      if (!readLine(line)) return false;
+    return true;
+  }
   virtual bool endOfInput() = 0;
   virtual void closeInput() = 0;
   virtual bool inputOpen() const = 0;
@@ -50,6 +65,9 @@ class Host {
   virtual void openPrinter(const std::string& device) = 0;
   virtual void writeLine(std::string_view line) = 0;
   virtual void closeOutput() = 0;
+
+ private:
+  std::string viewed_;  // the line viewLine shows, where a host keeps no buffer of its own
 };
 
 }  // namespace host

@@ -36,9 +36,8 @@ void readArticleBody(Reader& r) {
   int last = lastBodyLine(r.articles, r.currentArticle);
   r.host.closeInput();
   r.host.openInput(r.catalogue.entries[r.currentIssue].path);
+  if (!r.host.skipLines(heading)) return;
   std::string line;
-  for (int n = 1; n <= heading; ++n)
-    if (!r.host.readLine(line)) return;
   reader::LineBuffer& buffer = r.buffer;
   for (int n = heading + 1; n <= last && buffer.lineCount < kMaxArticleLines; ++n) {
     if (!r.host.readLine(line) || issue::endsBody(line, n, heading)) return;
@@ -52,6 +51,12 @@ void storeArticleLine(std::string& stored, std::string_view text) {
   // another, cutting after each, gives: a tab only pushes the characters after it to the right.
   stored.clear();
   text = text.substr(0, std::min(text.size(), kLineWidth));
+  // Most lines hold no tab: they are copied whole.
+  if (text.find('\t') == std::string_view::npos) {
+    stored.assign(text);
+    stored.resize(kLineWidth, ' ');
+    return;
+  }
   for (char ch : text) {
     if (stored.size() >= kLineWidth) break;
     if (ch == '\t')
