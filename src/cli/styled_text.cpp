@@ -4,6 +4,7 @@
  */
 #include "cli/styled_text.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "console/cp437.h"
@@ -36,7 +37,20 @@ void StyledLine::use(std::uint8_t attribute) {
 void StyledLine::add(std::string_view text, std::uint8_t attribute) {
   if (text.empty()) return;
   use(attribute);
-  for (char ch : text) console::appendUtf8(text_, console::cp437ToUnicode(static_cast<std::uint8_t>(ch)));
+  const auto printable = [](char ch) { return ch >= 32 && ch < 127; };
+  if (std::all_of(text.begin(), text.end(), printable)) {
+    text_ += text;
+    return;
+  }
+  for (char ch : text) addGlyph(static_cast<std::uint8_t>(ch));
+}
+
+void StyledLine::addGlyph(std::uint8_t byte) {
+  // Printable ASCII is its own glyph; nearly every byte of an issue is.
+  if (byte >= 32 && byte < 127)
+    text_.push_back(static_cast<char>(byte));
+  else
+    console::appendUtf8(text_, console::cp437ToUnicode(byte));
 }
 
 void StyledLine::addRaw(std::string_view text) {
@@ -53,14 +67,32 @@ std::string StyledLine::finish() {
 std::string cellsLine(const viewer::LineCells& cells, bool colour) {
   std::size_t end = cells.size();
   while (end > 0 && cells[end - 1].ch == ' ' && (cells[end - 1].attr & 0x70) == 0) --end;
-  StyledLine line(colour);
-  for (std::size_t start = 0; start < end;) {
-    const std::uint8_t attribute = cells[start].attr;
-    std::string run;
-    for (; start < end && cells[start].attr == attribute; ++start) run += static_cast<char>(cells[start].ch);
-    line.add(run, attribute);
+  // Written straight into a buffer wide enough for every glyph (at most 3 bytes each) and an SGR
+  // sequence before each cell: the rows of a long article are printed one after another.
+  constexpr std::size_t kLongestSgr = 16;
+  char buffer[console::kColumns * (3 + kLongestSgr) + kLongestSgr + 1];
+  char* at = buffer;
+  std::uint8_t current = kPlainAttribute;
+  const auto setAttribute = [&](std::uint8_t attribute) {
+    if (!colour || attribute == current) return;
+    const std::string sequence = sgr(attribute);
+    at = std::copy(sequence.begin(), sequence.end(), at);
+    current = attribute;
+  };
+  for (std::size_t k = 0; k < end; ++k) {
+    setAttribute(cells[k].attr);
+    const std::uint8_t byte = cells[k].ch;
+    if (byte >= 32 && byte < 127) {
+      *at++ = static_cast<char>(byte);
+    } else {
+      std::string glyph;
+      console::appendUtf8(glyph, console::cp437ToUnicode(byte));
+      at = std::copy(glyph.begin(), glyph.end(), at);
+    }
   }
-  return line.finish();
+  setAttribute(kPlainAttribute);
+  *at++ = '\n';
+  return std::string(buffer, at);
 }
 
 }  // namespace cli

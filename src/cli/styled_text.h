@@ -27,7 +27,7 @@ std::string sgr(std::uint8_t attribute);
 // One output line built from runs of text, each in an attribute.
 class StyledLine {
  public:
-  explicit StyledLine(bool colour) : colour_(colour) {}
+  explicit StyledLine(bool colour) : colour_(colour) { text_.reserve(2 * console::kColumns); }
   // Appends `text` (code page 437) in `attribute`.
   void add(std::string_view text, std::uint8_t attribute = kPlainAttribute);
   // Appends `text` as it is (ASCII: digits, a tab).
@@ -37,6 +37,7 @@ class StyledLine {
 
  private:
   void use(std::uint8_t attribute);
+  void addGlyph(std::uint8_t byte);
   bool colour_;
   std::uint8_t current_ = kPlainAttribute;
   std::string text_;
