@@ -13,16 +13,30 @@ _pxread_words() {
 
 _pxread() {
   local cur=${COMP_WORDS[COMP_CWORD]} program=${COMP_WORDS[0]}
-  local mode= operands=0 word k
+  local prev=${COMP_WORDS[COMP_CWORD - 1]}
+  local mode= operands=0 word k issue=
+  # bash splits "--color=always" at "=" into "--color", "=" and "always" (COMP_WORDBREAKS).
   for ((k = 1; k < COMP_CWORD; k++)); do
     word=${COMP_WORDS[k]}
     case $word in
       --list | --toc | --cat) mode=$word ;;
-      -*) ;;
-      *) operands=$((operands + 1)) ;;
+      = | -*) ;;
+      *)
+        [[ ${COMP_WORDS[k - 1]} == = ]] && continue
+        [[ $operands -eq 0 ]] && issue=$word
+        operands=$((operands + 1))
+        ;;
     esac
   done
   COMPREPLY=()
+  if [[ $cur == = && $prev == --color ]]; then
+    COMPREPLY=(auto always never)
+    return
+  fi
+  if [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 2]} == --color ]]; then
+    COMPREPLY=($(compgen -W 'auto always never' -- "$cur"))
+    return
+  fi
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--list --toc --cat --color=auto --color=always --color=never --help --version' -- "$cur"))
     return
@@ -31,10 +45,6 @@ _pxread() {
   if [[ ($mode == --toc || $mode == --cat) && $operands -eq 0 ]]; then
     words=$(_pxread_words "$program" --list)
   elif [[ $mode == --cat && $operands -eq 1 ]]; then
-    local issue
-    for ((k = 1; k < COMP_CWORD; k++)); do
-      [[ ${COMP_WORDS[k]} != -* ]] && { issue=${COMP_WORDS[k]}; break; }
-    done
     words=$(_pxread_words "$program" --toc "$issue")
   else
     compopt -o filenames 2>/dev/null

@@ -34,9 +34,13 @@ check "--toc" --t
 check "--cat --color=auto --color=always --color=never" --c
 check "87 88 92 101 150" --toc ""
 check "101 150" --toc 1
-check "87 88 92 101 150" --color=never --cat ""
+check "87 88 92 101 150" --cat ""
 check "1 2 3 4 5 6 7" --cat 88 ""
-check "1 2 3 4 5 6 7" --cat --color=always 88 ""
+# bash hands "--color=always" over as three words.
+check "1 2 3 4 5 6 7" --cat --color = always 88 ""
+check "87 88 92 101 150" --color = never --toc ""
+check "auto always never" --list --color =
+check "always" --list --color = al
 check "" --cat 99 ""
 check "" --cat 88 3 x
 [ "$(complete_words --list "")" = "" ] && echo "ok: --list completes directories (none here)" \
