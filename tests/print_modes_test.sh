@@ -65,6 +65,7 @@ expect bad_colour            2 -                     "pxread: unknown option --c
 expect colour_without_mode   2 -                     "pxread: --color is for --list, --toc and --cat"       -- $x --color=never
 expect extra_word            2 -                     "pxread: only one directory can be named"              -- $x --toc 88 . extra
 expect no_directory          2 -                     "pxread: cannot enter $scratch/none: No such file or directory" -- $x --list "$scratch/none"
+[ -w /dev/full ] && expect output_fails 2 - "pxread: cannot write the output: No space left on device" -- sh -c "exec $x --list > /dev/full"
 mkdir "$scratch/empty"
 expect empty_collection      1 -                     "pxread: No Pelliwax issues found in the specified path(s)." -- $x --list "$scratch/empty"
 (cd / && expect directory_named 0 cat_88_3.out "" -- $x --cat 88 3 "$samples")
