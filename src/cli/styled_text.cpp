@@ -37,11 +37,6 @@ void StyledLine::use(std::uint8_t attribute) {
 void StyledLine::add(std::string_view text, std::uint8_t attribute) {
   if (text.empty()) return;
   use(attribute);
-  const auto printable = [](char ch) { return ch >= 32 && ch < 127; };
-  if (std::all_of(text.begin(), text.end(), printable)) {
-    text_ += text;
-    return;
-  }
   for (char ch : text) addGlyph(static_cast<std::uint8_t>(ch));
 }
 
