@@ -1,6 +1,7 @@
 /*
- * pxread: reads the command line, makes sure the terminal can be driven, then builds a Reader on
- * the real terminal and the POSIX host and runs it. A failure ends the program with the fatal
+ * pxread: reads the command line; a printing mode (--list, --toc, --cat) runs without a terminal,
+ * otherwise it makes sure the terminal can be driven, then builds a Reader on the real terminal and
+ * the POSIX host and runs it. A failure ends the program with the fatal
  * report, left readable on the terminal's normal screen, and an exit status that is not 0.
  */
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/cli.h"
 #include "console/console.h"
 #include "console/terminal.h"
 #include "driver/command_line.h"
@@ -19,17 +21,15 @@ namespace {
 using driver::kUsageStatus;
 
 // Answers --help, --version and a wrong command line, and enters the directory named; the status
-// to end with, or -1 when the reader is to run as `line` says.
-int takeCommandLine(int argc, char** argv, driver::CommandLine& line) {
-  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  line = driver::parseCommandLine(arguments);
+// to end with, or -1 when the reader or a printing mode is to run.
+int takeCommandLine(const driver::CommandLine& line) {
   switch (line.action) {
     case driver::CommandLine::Action::kHelp: std::fputs(driver::usageText().c_str(), stdout); return 0;
     case driver::CommandLine::Action::kVersion: std::fputs(driver::versionText().c_str(), stdout); return 0;
     case driver::CommandLine::Action::kUsageError:
       std::fprintf(stderr, "pxread: %s\n%s", line.error.c_str(), driver::usageText().c_str());
       return kUsageStatus;
-    case driver::CommandLine::Action::kRun: break;
+    default: break;
   }
   if (line.directory.empty()) return -1;
   const std::string reason = host::changeDirectory(line.directory);
@@ -41,8 +41,11 @@ int takeCommandLine(int argc, char** argv, driver::CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  driver::CommandLine line;
-  if (const int status = takeCommandLine(argc, argv, line); status >= 0) return status;
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const driver::CommandLine line = driver::parseCommandLine(arguments);
+  if (const int status = takeCommandLine(line); status >= 0) return status;
+  // The modes that print the collection need no terminal.
+  if (driver::isPrintingMode(line.action)) return cli::runOnStandardOutput(line);
   // Redirected, the screen's bytes would go into a file while the keys echo unread.
   if (!console::TerminalBackend::attachedToTerminal()) {
     std::fputs("pxread: standard input and output must be a terminal\n", stderr);

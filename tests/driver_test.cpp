@@ -334,4 +334,59 @@ TEST(StartUp, MouseReportingIsAskedForWhenTheMouseIsOn) {
   }
 }
 
+TEST(CommandLine, PrintingModesTakeTheirOperandsThenOneDirectory) {
+  using Action = driver::CommandLine::Action;
+  using Colour = driver::ColourChoice;
+  const struct {
+    std::vector<std::string_view> arguments;
+    Action action;
+    std::vector<std::string> operands;
+    std::string directory;
+    Colour colour;
+    std::string error;
+  } cases[] = {
+      {{"--list"}, Action::kList, {}, "", Colour::kAuto, ""},
+      {{"--list", "issues"}, Action::kList, {}, "issues", Colour::kAuto, ""},
+      {{"issues", "--list"}, Action::kList, {}, "issues", Colour::kAuto, ""},
+      {{"--toc", "88"}, Action::kToc, {"88"}, "", Colour::kAuto, ""},
+      {{"--toc", "88", "issues"}, Action::kToc, {"88"}, "issues", Colour::kAuto, ""},
+      {{"--cat", "88", "3"}, Action::kCat, {"88", "3"}, "", Colour::kAuto, ""},
+      {{"--cat", "88", "five trackers", "/srv/px"},
+       Action::kCat,
+       {"88", "five trackers"},
+       "/srv/px",
+       Colour::kAuto,
+       ""},
+      {{"--cat", "--color=always", "88", "3"}, Action::kCat, {"88", "3"}, "", Colour::kAlways, ""},
+      {{"--list", "--color=never", "--color"}, Action::kList, {}, "", Colour::kAuto, ""},
+      {{"--list", "--color=never"}, Action::kList, {}, "", Colour::kNever, ""},
+      {{"--cat", "88", "--", "-dashed"}, Action::kCat, {"88", "-dashed"}, "", Colour::kAuto, ""},
+      {{"--cat", "88"}, Action::kUsageError, {}, "", Colour::kAuto, "--cat needs ARTICLE"},
+      {{"--cat"}, Action::kUsageError, {}, "", Colour::kAuto, "--cat needs ISSUE"},
+      {{"--toc", ""}, Action::kUsageError, {}, "", Colour::kAuto, "ISSUE is empty"},
+      {{"--toc", "88", ""}, Action::kUsageError, {}, "", Colour::kAuto, "the directory name is empty"},
+      {{"--toc", "88", "a", "b"}, Action::kUsageError, {}, "", Colour::kAuto, "only one directory can be named"},
+      {{"--list", "a", "b"}, Action::kUsageError, {}, "", Colour::kAuto, "only one directory can be named"},
+      {{"--list", "--list"},
+       Action::kUsageError,
+       {},
+       "",
+       Colour::kAuto,
+       "only one of --list, --toc and --cat can be given"},
+      {{"--color=always"}, Action::kUsageError, {}, "", Colour::kAuto, "--color is for --list, --toc and --cat"},
+      {{"--list", "--color=yes"}, Action::kUsageError, {}, "", Colour::kAuto, "unknown option --color=yes"},
+      {{"--list", "--help"}, Action::kHelp, {}, "", Colour::kAuto, ""},
+  };
+  for (const auto& c : cases) {
+    std::string label;
+    for (std::string_view argument : c.arguments) label += "[" + std::string(argument) + "]";
+    const driver::CommandLine line = driver::parseCommandLine(c.arguments);
+    EXPECT_EQ(line.action, c.action) << label;
+    EXPECT_EQ(line.operands, c.operands) << label;
+    EXPECT_EQ(line.directory, c.directory) << label;
+    EXPECT_EQ(line.colour, c.colour) << label;
+    EXPECT_EQ(line.error, c.error) << label;
+  }
+}
+
 }  // namespace

@@ -350,6 +350,23 @@ TEST(HostInputChannel, LinesAreCutAtLineFeeds) {
     EXPECT_EQ(line, "") << c.label;
     f.host.closeInput();
     EXPECT_FALSE(f.host.inputOpen()) << c.label;
+    // Lines viewed in the buffer are the lines read.
+    f.host.openInput("IN.TXT");
+    std::vector<std::string> viewed;
+    for (std::string_view view; f.host.viewLine(view);) viewed.emplace_back(view);
+    EXPECT_EQ(viewed, c.lines) << c.label;
+    f.host.closeInput();
+    // Passing over the first k lines leaves the lines after them, as reading them would.
+    for (std::size_t k = 0; k <= c.lines.size() + 1; ++k) {
+      f.host.openInput("IN.TXT");
+      EXPECT_EQ(f.host.skipLines(static_cast<int>(k)), k <= c.lines.size()) << c.label << ", " << k;
+      std::vector<std::string> rest;
+      while (f.host.readLine(line)) rest.push_back(line);
+      const std::size_t from = std::min(k, c.lines.size());
+      EXPECT_EQ(rest, std::vector<std::string>(c.lines.begin() + static_cast<std::ptrdiff_t>(from), c.lines.end()))
+          << c.label << ", " << k;
+      f.host.closeInput();
+    }
   }
 }
 

@@ -14,7 +14,7 @@ rm -f "$prefix.log"
 for file in bin/pxread bin/cmodtsr; do
   [ -f "$prefix/$file" ] && [ -x "$prefix/$file" ] && echo "ok: $file, executable" || fail "$file missing or not executable"
 done
-for file in share/doc/pxread/PXREAD.DOC share/man/man1/pxread.1; do
+for file in share/doc/pxread/PXREAD.DOC share/man/man1/pxread.1 share/bash-completion/completions/pxread; do
   [ -s "$prefix/$file" ] && echo "ok: $file" || fail "$file missing"
 done
 

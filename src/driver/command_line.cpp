@@ -1,9 +1,11 @@
 /*
  * The command line. A directory named on it stands for the current directory of a reader
- * started there: its PXREAD.CFG, its issues, the files saved and fetched.
+ * started there: its PXREAD.CFG, its issues, the files saved and fetched. The modes take their
+ * operands first, so the directory is always the last word.
  */
 #include "driver/command_line.h"
 
+#include <optional>
 #include <utility>
 
 #include "reader/reader.h"
@@ -12,40 +14,103 @@ namespace driver {
 
 namespace {
 
-CommandLine usageError(std::string message) { return {CommandLine::Action::kUsageError, "", std::move(message)}; }
+using Action = CommandLine::Action;
+
+CommandLine usageError(std::string message) { return {Action::kUsageError, "", std::move(message), {}, {}, false}; }
+
+// A mode's option, the names of its operands (for the message when one is missing) and how many.
+struct ModeOption {
+  std::string_view option;
+  Action action;
+  std::string_view operandNames[2];
+  std::size_t operandCount;
+};
+constexpr ModeOption kModes[] = {
+    {"--list", Action::kList, {}, 0},
+    {"--toc", Action::kToc, {"ISSUE"}, 1},
+    {"--cat", Action::kCat, {"ISSUE", "ARTICLE"}, 2},
+};
+
+const ModeOption* modeOption(std::string_view argument) {
+  for (const ModeOption& mode : kModes)
+    if (argument == mode.option) return &mode;
+  return nullptr;
+}
+
+const ModeOption& modeOf(Action action) {
+  for (const ModeOption& mode : kModes)
+    if (mode.action == action) return mode;
+  static constexpr ModeOption kRunMode{"", Action::kRun, {}, 0};
+  return kRunMode;
+}
+
+std::optional<ColourChoice> colourOption(std::string_view argument) {
+  if (argument == "--color" || argument == "--color=auto") return ColourChoice::kAuto;
+  if (argument == "--color=always") return ColourChoice::kAlways;
+  if (argument == "--color=never") return ColourChoice::kNever;
+  return std::nullopt;
+}
+
+// Splits the words that are not options into the mode's operands and the directory.
+CommandLine finish(CommandLine result, std::vector<std::string> words, bool colourGiven) {
+  const ModeOption& mode = modeOf(result.action);
+  if (words.size() < mode.operandCount)
+    return usageError(std::string(mode.option) + " needs " + std::string(mode.operandNames[words.size()]));
+  if (colourGiven && !isPrintingMode(result.action)) return usageError("--color is for --list, --toc and --cat");
+  for (std::size_t k = 0; k < mode.operandCount; ++k)
+    if (words[k].empty()) return usageError(std::string(mode.operandNames[k]) + " is empty");
+  if (words.size() > mode.operandCount) {
+    if (words.back().empty()) return usageError("the directory name is empty");
+    result.directory = std::move(words.back());
+    words.pop_back();
+  }
+  result.operands = std::move(words);
+  return result;
+}
 
 }  // namespace
 
+bool isPrintingMode(Action action) {
+  return action == Action::kList || action == Action::kToc || action == Action::kCat;
+}
+
 CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
   CommandLine result;
+  std::vector<std::string> words;
   bool optionsEnded = false;
-  bool haveDirectory = false;
+  bool colourGiven = false;
   for (std::string_view argument : arguments) {
     const bool option = !optionsEnded && argument.starts_with('-');
     if (option && argument == "--") {
       optionsEnded = true;
     } else if (option && (argument == "--help" || argument == "-h")) {
-      return {CommandLine::Action::kHelp, "", ""};
+      return {Action::kHelp, "", "", {}, {}, false};
     } else if (option && argument == "--version") {
-      return {CommandLine::Action::kVersion, "", ""};
+      return {Action::kVersion, "", "", {}, {}, false};
+    } else if (const ModeOption* mode = option ? modeOption(argument) : nullptr) {
+      if (result.action != Action::kRun) return usageError("only one of --list, --toc and --cat can be given");
+      result.action = mode->action;
+    } else if (const std::optional<ColourChoice> colour = option ? colourOption(argument) : std::nullopt) {
+      result.colour = *colour;
+      colourGiven = true;
     } else if (option && argument == "--mouse") {
       result.mouse = true;
     } else if (option) {
       return usageError("unknown option " + std::string(argument));
-    } else if (haveDirectory) {
+    } else if (words.size() > modeOf(result.action).operandCount) {
       return usageError("only one directory can be named");
-    } else if (argument.empty()) {
-      return usageError("the directory name is empty");
     } else {
-      result.directory = std::string(argument);
-      haveDirectory = true;
+      words.emplace_back(argument);
     }
   }
-  return result;
+  return finish(std::move(result), std::move(words), colourGiven);
 }
 
 std::string usageText() {
   return "Usage: pxread [DIRECTORY]\n"
+         "       pxread --list [--color=WHEN] [DIRECTORY]\n"
+         "       pxread --toc ISSUE [--color=WHEN] [DIRECTORY]\n"
+         "       pxread --cat ISSUE ARTICLE [--color=WHEN] [DIRECTORY]\n"
          "       pxread --help | --version\n"
          "\n"
          "Reads the Pelliwax issues of DIRECTORY (default: the current directory), or of\n"
@@ -53,12 +118,21 @@ std::string usageText() {
          "larger terminal; without colours when NO_COLOR is set or the terminal has\n"
          "fewer than 8.\n"
          "\n"
-         "  DIRECTORY   run as if started in DIRECTORY\n"
-         "  --mouse     the wheel scrolls, a click moves the bar or opens, the arrows of\n"
-         "              the bottom rule page (also MOUSE=ON in PXREAD.CFG); it takes the\n"
-         "              terminal's own text selection (Shift often gives it back)\n"
-         "  -h, --help  show this text and end\n"
-         "  --version   show the program's name and version and end\n"
+         "  DIRECTORY     run as if started in DIRECTORY\n"
+         "  --list        print the issues: number, file, title (one line each, tabs\n"
+         "                between the fields)\n"
+         "  --toc ISSUE   print the articles of ISSUE (its number, 87 or 087, or its\n"
+         "                file name): number, title, author; \"-\" is a section's author\n"
+         "  --cat ISSUE ARTICLE\n"
+         "                print ARTICLE (its number on --toc's list, or a phrase of its\n"
+         "                title) as the viewer shows it, as UTF-8 text\n"
+         "  --color=WHEN  colours for --list, --toc and --cat: auto (the default: on a\n"
+         "                terminal, unless NO_COLOR is set), always or never\n"
+         "  --mouse       the wheel scrolls, a click moves the bar or opens, the arrows\n"
+         "                of the bottom rule page (also MOUSE=ON in PXREAD.CFG); it takes\n"
+         "                the terminal's own text selection (Shift often gives it back)\n"
+         "  -h, --help    show this text and end\n"
+         "  --version     show the program's name and version and end\n"
          "\n"
          "Keys: those the Introduction shows; besides them, Ctrl-L draws the screen again,\n"
          "and the pager keys: Space and b page on and back, j and k move one line or\n"
@@ -73,6 +147,9 @@ std::string usageText() {
          "\n"
          "Exit status: 0 after Esc on the issue list, 1 when no issue was found, 2 after\n"
          "a usage error, without a terminal it can drive (TERM), or after a fatal error.\n"
+         "--list, --toc and --cat: 0 when printed, 1 when the issue or article named does\n"
+         "not exist (or no issue was found), 2 after a usage error or when the collection\n"
+         "cannot be read.\n"
          "The manual is PXREAD.DOC, or man pxread.\n";
 }
 

@@ -1,18 +1,27 @@
 /*
- * The program's command line: `pxread [--mouse] [DIRECTORY]`, `pxread --help`, `pxread --version`. Reading
- * it is a pure function of the arguments; main acts on the result.
+ * The program's command line: `pxread [--mouse] [DIRECTORY]`, the modes that print the collection on
+ * standard output (`--list`, `--toc ISSUE`, `--cat ISSUE ARTICLE`, each with an optional
+ * DIRECTORY and `--color=WHEN`), `pxread --help`, `pxread --version`. Reading it is a pure
+ * function of the arguments; main acts on the result.
  */
 #pragma once
 
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace driver {
+
+// When the modes print colours: --color=auto (the default; also a bare --color), always, never.
+enum class ColourChoice { kAuto, kAlways, kNever };
 
 struct CommandLine {
   enum class Action {
     kRun,         // run the reader (in `directory` when it is not empty)
+    kList,        // print the catalogue
+    kToc,         // print the article list of issue operands[0]
+    kCat,         // print article operands[1] of issue operands[0]
     kHelp,        // print the usage on standard output, status 0
     kVersion,     // print the program title on standard output, status 0
     kUsageError,  // print `error` and the usage on standard error, status 2
@@ -20,12 +29,18 @@ struct CommandLine {
   Action action = Action::kRun;
   std::string directory;
   std::string error;
+  std::vector<std::string> operands;  // a mode's own words, before the directory
+  ColourChoice colour = ColourChoice::kAuto;
   bool mouse = false;  // --mouse: the wheel and clicks work on the screens
 };
 
+// Whether `action` is one of the modes that print the collection instead of running the screens.
+bool isPrintingMode(CommandLine::Action action);
+
 // The arguments after the program's name. They are read from left to right: --help (or -h) and
-// --version answer at once; "--" ends the options; --mouse may stand anywhere before it; any other word beginning with
-// "-" is an unknown option; one word is the directory, a second one is an error.
+// --version answer at once; "--" ends the options; any other word beginning with "-" that is no
+// option is unknown; --mouse may stand anywhere before "--". Words that are not options are the mode's operands, then
+// one directory; a word beyond those is an error, and so is a mode left without its operands.
 CommandLine parseCommandLine(std::span<const std::string_view> arguments);
 
 // The usage and a line on each option, ending with a line end.

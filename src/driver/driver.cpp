@@ -32,8 +32,7 @@ void setUpFixedEntries(Reader& r) {
 
 }  // namespace
 
-Next startUp(Reader& r) {
-  r.songs[kSongSlots].file = std::string(kSilenceSong);
+void readCollection(Reader& r) {
   readConfiguration(r);
   r.catalogue.entryCount = kFirstIssueEntry - 1;
   if (r.settings.ftpTries == 0) r.settings.ftpTries = 1;
@@ -41,6 +40,11 @@ Next startUp(Reader& r) {
   setUpFixedEntries(r);
   if (r.searchPaths[1].empty()) r.searchPaths[1] = ".\\";
   catalogue::discoverIssues(r);
+}
+
+Next startUp(Reader& r) {
+  r.songs[kSongSlots].file = std::string(kSilenceSong);
+  readCollection(r);
   if (r.catalogue.entryCount == kFirstIssueEntry - 1) {
     r.console.printLine(kNoIssuesMessage);
     r.exitStatus = 1;

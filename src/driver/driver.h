@@ -11,6 +11,10 @@ namespace driver {
 using reader::Next;
 using reader::Reader;
 
+// The configuration, the catalogue's fixed entries and defaults, and issue discovery: the
+// collection as the screens and the printing modes read it.
+void readCollection(Reader& r);
+
 // Start-up steps up to drawing the first screen: the song slots, the configuration, the
 // catalogue's fixed entries and defaults, issue discovery, song 1.
 // Returns Next::End when no issue was found (after printing the message in line mode).

@@ -38,6 +38,21 @@ class Host {
   // The rest of the file at once, as it stands: its lines with their line ends, up to a Ctrl-Z.
   // For a reader that splits the lines itself; false when nothing was left.
   virtual bool readText(std::string& text) = 0;
+  // The next line as readLine reads it, as a view that stays valid until the next read: a pass
+  // that only looks at each line need not copy it.
+  virtual bool viewLine(std::string_view& line) {
+    const bool read = readLine(viewed_);
+    line = viewed_;
+    return read;
+  }
+  // Passes over the next `count` lines as readLine would read them; false when the file ended
+  // before the last of them.
+  virtual bool skipLines(int count) {
+    std::string line;
+    for (int k = 0; k < count; ++k)
+      if (!readLine(line)) return false;
+    return true;
+  }
   virtual bool endOfInput() = 0;
   virtual void closeInput() = 0;
   virtual bool inputOpen() const = 0;
@@ -61,6 +76,8 @@ class Host {
   // read. Replacing it is all or nothing, and a failure is not reported.
   virtual std::string readStateFile(std::string_view name) = 0;
   virtual void replaceStateFile(std::string_view name, std::string_view bytes) = 0;
+ private:
+  std::string viewed_;  // the line viewLine shows, where a host keeps no buffer of its own
 };
 
 }  // namespace host

@@ -632,6 +632,45 @@ bool PosixHost::readText(std::string& text) {
   return !text.empty();
 }
 
+bool PosixHost::viewLine(std::string_view& line) {
+  if (inputOpen() && inputPos_ < inputEnd_) {
+    const char* begin = inputBuffer_.get() + inputPos_;
+    const auto* lineFeed = static_cast<const char*>(std::memchr(begin, '\n', inputEnd_ - inputPos_));
+    if (lineFeed != nullptr) {
+      auto length = static_cast<std::size_t>(lineFeed - begin);
+      inputPos_ += length + 1;
+      if (length > 0 && begin[length - 1] == '\r') --length;
+      line = std::string_view(begin, length);
+      return true;
+    }
+  }
+  const bool read = readLine(spanningLine_);
+  line = spanningLine_;
+  return read;
+}
+
+bool PosixHost::skipLines(int count) {
+  for (int k = 0; k < count; ++k) {
+    if (!inputOpen()) return false;
+    bool started = false;  // a last line without LF is still a line
+    for (;;) {
+      if (inputPos_ == inputEnd_ && !fillInput()) {
+        if (!started) return false;
+        break;
+      }
+      const char* begin = inputBuffer_.get() + inputPos_;
+      const auto* lineFeed = static_cast<const char*>(std::memchr(begin, '\n', inputEnd_ - inputPos_));
+      if (lineFeed != nullptr) {
+        inputPos_ += static_cast<std::size_t>(lineFeed - begin) + 1;
+        break;
+      }
+      inputPos_ = inputEnd_;
+      started = true;
+    }
+  }
+  return true;
+}
+
 bool PosixHost::endOfInput() {
   if (!inputOpen()) return true;
   return inputPos_ == inputEnd_ && !fillInput();

@@ -49,6 +49,11 @@ class PosixHost : public Host {
   void openInput(const std::string& name) override;
   bool readLine(std::string& line) override;
   bool readText(std::string& text) override;
+  // A line that lies whole in the buffer is shown there; one that runs over the buffer's end is
+  // put together as readLine does.
+  bool viewLine(std::string_view& line) override;
+  // Looks for the line ends in the buffer without copying the lines.
+  bool skipLines(int count) override;
   bool endOfInput() override;
   void closeInput() override;
   bool inputOpen() const override { return inputFd_ >= 0; }
@@ -96,6 +101,7 @@ class PosixHost : public Host {
   std::size_t nextChunk_ = 0;  // bytes the next read of the input file asks for
   bool inputEnded_ = false;    // end of file or a Ctrl-Z: nothing more is read
   std::uint64_t bytesRead_ = 0;
+  std::string spanningLine_;  // the line viewLine shows when it runs over the buffer's end
 
   int outputFd_ = -1;
   std::string outputName_;

@@ -146,8 +146,8 @@ void indexIssue(reader::Reader& r, int entry) {
   // Reading a large issue takes a moment: the terminal shows the notice while it happens.
   c.present();
   Indexer indexer(r.articles);
-  std::string line;
-  while (r.host.readLine(line)) indexer.addLine(line);
+  std::string_view line;
+  while (r.host.viewLine(line)) indexer.addLine(line);
   indexer.finish();
 }
 

@@ -30,14 +30,15 @@ int startLineOf(const reader::ArticleTable& table, int entry) {
   return entry <= reader::ArticleTable::kLastEntry ? table.entries[entry].startLine : 0;
 }
 
-void readBody(Reader& r) {
+}  // namespace
+
+void readArticleBody(Reader& r) {
   int heading = r.articles.entries[r.currentArticle].startLine;
   int last = lastBodyLine(r.articles, r.currentArticle);
   r.host.closeInput();
   r.host.openInput(r.catalogue.entries[r.currentIssue].path);
+  if (!r.host.skipLines(heading)) return;
   std::string line;
-  for (int n = 1; n <= heading; ++n)
-    if (!r.host.readLine(line)) return;
   reader::LineBuffer& buffer = r.buffer;
   for (int n = heading + 1; n <= last && buffer.lineCount < kMaxArticleLines; ++n) {
     if (!r.host.readLine(line) || issue::endsBody(line, n, heading)) return;
@@ -46,13 +47,17 @@ void readBody(Reader& r) {
   }
 }
 
-}  // namespace
-
 void storeArticleLine(std::string& stored, std::string_view text) {
   // Expanding the cut line and cutting the result again gives what replacing one tab after
   // another, cutting after each, gives: a tab only pushes the characters after it to the right.
   stored.clear();
   text = text.substr(0, std::min(text.size(), kLineWidth));
+  // Most lines hold no tab: they are copied whole.
+  if (text.find('\t') == std::string_view::npos) {
+    stored.assign(text);
+    stored.resize(kLineWidth, ' ');
+    return;
+  }
   for (char ch : text) {
     if (stored.size() >= kLineWidth) break;
     if (ch == '\t')
@@ -74,7 +79,7 @@ Next loadArticle(Reader& r) {
   // Reading a large issue again takes a moment; the terminal is up to date meanwhile.
   r.console.present();
   try {
-    readBody(r);
+    readArticleBody(r);
   } catch (const host::HostError& e) {
     r.host.closeInput();
     r.viewer.openAtLine = 0;

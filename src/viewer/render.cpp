@@ -89,12 +89,6 @@ void drawFrame(Reader& r) {
   }
 }
 
-// The column before the first "Rate" of line 1, where the ratings' leading blanks stand.
-int rateColumnOf(const Reader& r) {
-  if (r.buffer.lineCount < 1) return -1;
-  return static_cast<int>(reader::instr(r.buffer.lines[1], "Rate")) - 1;
-}
-
 void addBlankTail(reader::LineBuffer& buffer) {
   for (int k = 1; k <= kTailLines; ++k) buffer.lines[buffer.lineCount + k].assign(kLineWidth, ' ');
   buffer.lineCount += kTailLines;
@@ -119,6 +113,12 @@ int openingTopLine(const Reader& r) { return std::clamp(r.viewer.openAtLine, 1, 
 
 }  // namespace
 
+// The ratings' leading blanks stand in the column before "Rate".
+int rateColumnOf(const reader::LineBuffer& buffer) {
+  if (buffer.lineCount < 1) return -1;
+  return static_cast<int>(reader::instr(buffer.lines[1], "Rate")) - 1;
+}
+
 void redrawArticleViewer(Reader& r) {
   const LineView view = lineViewOf(r);
   for (int row = reader::kFirstListRow; row < reader::kFirstListRow + reader::kListRows; ++row) {
@@ -131,7 +131,7 @@ void redrawArticleViewer(Reader& r) {
 
 Next openArticleViewer(Reader& r) {
   drawFrame(r);
-  r.viewer.rateColumn = rateColumnOf(r);
+  r.viewer.rateColumn = rateColumnOf(r.buffer);
   addBlankTail(r.buffer);
   // Coming back from the text search to an article read again: its view as it was left.
   if (std::optional<reader::ViewerState> back = std::exchange(r.text.viewerBack, std::nullopt)) {

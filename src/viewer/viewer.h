@@ -29,6 +29,14 @@ void storeArticleLine(std::string& stored, std::string_view text);
 // it; below the heading's own line when the body is empty.
 int lastBodyLine(const reader::ArticleTable& table, int article);
 
+// Reads the body of the current article from its issue file into the line buffer (empty
+// before), reopening the file on the input channel. A file that cannot be read throws.
+void readArticleBody(reader::Reader& r);
+
+// The column ratings are compared at in the article in the line buffer: the column before the
+// first "Rate" of line 1, below 1 when line 1 holds none.
+int rateColumnOf(const reader::LineBuffer& buffer);
+
 // Reads the body of the current article from its issue file into the line buffer. A file that
 // can no longer be read is reported on row 24 and the article list comes back.
 reader::Next loadArticle(reader::Reader& r);

@@ -48,6 +48,11 @@ class FakeHost : public host::PosixHost {
     return PosixHost::readLine(line);
   }
 
+  bool viewLine(std::string_view& line) override {
+    if (onReadLine) onReadLine();
+    return PosixHost::viewLine(line);
+  }
+
   std::vector<std::string> commands;                // every command line, in order
   std::vector<std::string> silentCommands;          // those run by shellSilently, in order
   std::function<void(const std::string&)> onShell;  // the moment a command "runs"

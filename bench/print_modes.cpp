@@ -1,0 +1,140 @@
+/*
+ * The printing modes as a shell runs them: `pxread --cat` of the last article of a 2 MB issue,
+ * whose body stands at the end of the file, against `cat` of the whole file, each a whole process
+ * started and waited for, standard output on /dev/null. Both are timed in the same run and the
+ * summary prints them side by side with their ratio.
+ * bench_print_modes [benchmark flags] [path-to-pxread].
+ */
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pty_session.h"
+#include "ratio_reporter.h"
+#include "support/temp_dir.h"
+#include "synthetic_issue.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr std::size_t kIssueBytes = 2'000'000;
+constexpr int kLastArticleLines = 540;
+constexpr int kMiddleArticleLines = 400;
+constexpr int kRepetitions = 10;
+const std::string kIssueName = "PELLIWAX.199";
+const std::string kLastTitle = "The Last Shelf of the Archive";
+
+// About 2 MB of plain articles (fewer than the index's 100 entries), the last one long and at the
+// end of the file.
+std::string largeIssue() {
+  bench::SyntheticIssue text(199);
+  std::string issue = bench::SyntheticIssue::header("Pelliwax Issue 199    1 May 2003");
+  for (int number = 1; issue.size() < kIssueBytes - 40'000; ++number) {
+    issue += bench::SyntheticIssue::articleHeading("From the Archive Shelf, Box " + std::to_string(number),
+                                                   "Pip Castellane");
+    issue += text.plainProse(kMiddleArticleLines) + "\r\n";
+  }
+  issue += bench::SyntheticIssue::articleHeading(kLastTitle, "Pip Castellane");
+  issue += text.plainProse(kLastArticleLines) + "\r\n";
+  return issue;
+}
+
+// Runs `arguments` with standard output on /dev/null; its exit status, or -1 when it did not run.
+int runQuietly(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void runEach(benchmark::State& state, const std::vector<std::string>& arguments) {
+  for (auto _ : state) {
+    if (runQuietly(arguments) != 0) {
+      state.SkipWithError("the command failed");
+      break;
+    }
+  }
+}
+
+// The number of lines `arguments` prints.
+int linesPrinted(const std::vector<std::string>& arguments) {
+  std::string command;
+  for (const std::string& a : arguments) command += "'" + a + "' ";
+  FILE* pipe = popen((command + "| wc -l").c_str(), "r");
+  int lines = -1;
+  if (pipe == nullptr || std::fscanf(pipe, "%d", &lines) != 1) lines = -1;
+  if (pipe != nullptr) pclose(pipe);
+  return lines;
+}
+
+void printSummary(const bench::RatioReporter& reporter, std::size_t bytes, int lines) {
+  const double cat = reporter.seconds("cat_file/2MB");
+  const double plain = reporter.seconds("pxread_cat_last/2MB");
+  const double colour = reporter.seconds("pxread_cat_last_colour/2MB");
+  if (std::isnan(cat)) return;
+  std::printf(
+      "\nthe last article of a %zu-byte issue (%d lines) printed by pxread --cat against cat of the file,\n"
+      "whole processes, fastest of %d repetitions each (same run):\n",
+      bytes, lines, kRepetitions);
+  std::printf("  cat %9.1f us  pxread --cat %9.1f us  ratio %.2f   --color=always %9.1f us  ratio %.2f\n", cat * 1e6,
+              plain * 1e6, plain / cat, colour * 1e6, colour / cat);
+  std::printf("  of which: pxread --version (start-up alone) %9.1f us, --toc (start-up and the index) %9.1f us\n",
+              reporter.seconds("pxread_version") * 1e6, reporter.seconds("pxread_toc/2MB") * 1e6);
+  std::printf("  (for reference, the target is at most 2)\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (argc > 2) {
+    std::fprintf(stderr, "usage: bench_print_modes [benchmark flags] [path-to-pxread]\n");
+    return 1;
+  }
+  const std::string binary = bench::pxreadPath(argc > 1 ? argv[1] : nullptr);
+  if (access(binary.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "bench_print_modes: cannot run %s\n", binary.c_str());
+    return 1;
+  }
+  support::TempDir dir;
+  const std::string issue = largeIssue();
+  dir.write(kIssueName, issue);
+  const std::vector<std::string> cat = {"/bin/cat", dir.path() + "/" + kIssueName};
+  const std::vector<std::string> plain = {binary, "--cat", "199", kLastTitle, dir.path()};
+  std::vector<std::string> colour = plain;
+  colour.insert(colour.begin() + 1, "--color=always");
+  const int lines = linesPrinted(plain);
+
+  const std::vector<std::string> startOnly = {binary, "--version"};
+  const std::vector<std::string> toc = {binary, "--toc", "199", dir.path()};
+  for (const auto& [name, arguments] :
+       {std::pair{"cat_file/2MB", cat}, std::pair{"pxread_version", startOnly}, std::pair{"pxread_toc/2MB", toc},
+        std::pair{"pxread_cat_last/2MB", plain}, std::pair{"pxread_cat_last_colour/2MB", colour}})
+    benchmark::RegisterBenchmark(name, [arguments = arguments](benchmark::State& s) { runEach(s, arguments); })
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime()
+        ->Repetitions(kRepetitions);
+  bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  printSummary(reporter, issue.size(), lines);
+  benchmark::Shutdown();
+  return 0;
+}

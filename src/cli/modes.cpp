@@ -1,0 +1,211 @@
+/*
+ * The printing modes, one row each in a table. Each reads the collection first, then what it
+ * prints; a failure of the host (PXREAD.CFG or an issue file that cannot be read) ends a mode
+ * with the error's text and status 2. Output that can take no more ends a mode at once.
+ */
+#include <algorithm>
+
+#include "cli/cli.h"
+#include "cli/styled_text.h"
+#include "driver/driver.h"
+#include "host/host_error.h"
+#include "issue/issue.h"
+#include "reader/text.h"
+#include "viewer/article_line.h"
+#include "viewer/viewer.h"
+
+namespace cli {
+
+namespace {
+
+using Action = driver::CommandLine::Action;
+using reader::Reader;
+
+// The colours of the issue list's and article list's rows.
+constexpr std::uint8_t kPathAttribute = 0x07;
+constexpr std::uint8_t kIssueTitleAttribute = 0x03;
+constexpr std::uint8_t kSectionAttribute = 0x0e;
+constexpr std::uint8_t kArticleTitleAttribute = 0x07;
+constexpr std::uint8_t kAuthorAttribute = 0x03;
+
+struct Run {
+  Reader& r;
+  const driver::CommandLine& line;
+  bool colour;
+  Output& out;
+  std::string& message;
+  bool outputGone = false;
+
+  void print(std::string text) {
+    if (!outputGone && !out.write(text)) outputGone = true;
+  }
+  int status() const { return outputGone ? kUnreadable : kPrinted; }
+  int notFound(std::string text) {
+    message = std::move(text);
+    return kNotFound;
+  }
+};
+
+bool allDigits(std::string_view word) {
+  return !word.empty() && std::all_of(word.begin(), word.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+// A number of at most nine digits, or -1.
+int numberOf(std::string_view word) {
+  if (!allDigits(word) || word.size() > 9) return -1;
+  int n = 0;
+  for (char ch : word) n = n * 10 + (ch - '0');
+  return n;
+}
+
+std::string_view bareName(std::string_view path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+// The issue number of a file: its extension as a number, or -1.
+int issueNumber(std::string_view path) {
+  const std::string_view name = bareName(path);
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? -1 : numberOf(name.substr(dot + 1));
+}
+
+// A path compared as DOS compares it: either separator, any case, without leading ".\".
+std::string comparable(std::string_view path) {
+  std::string text = reader::upperCase(path);
+  std::replace(text.begin(), text.end(), '/', '\\');
+  while (text.starts_with(".\\")) text.erase(0, 2);
+  return text;
+}
+
+bool namesIssue(std::string_view word, std::string_view path) {
+  if (word.find_first_of("\\/") == std::string_view::npos) return comparable(word) == comparable(bareName(path));
+  return comparable(word) == comparable(path);
+}
+
+int listIssues(Run& run) {
+  const reader::IssueCatalogue& catalogue = run.r.catalogue;
+  if (catalogue.entryCount < reader::kFirstIssueEntry) return run.notFound(std::string(reader::kNoIssuesMessage));
+  for (int e = reader::kFirstIssueEntry; e <= catalogue.entryCount; ++e) {
+    const reader::IssueEntry& issue = catalogue.entries[e];
+    const int number = issueNumber(issue.path);
+    StyledLine line(run.colour);
+    line.addRaw(number < 0 ? "-" : std::to_string(number));
+    line.addRaw("\t");
+    line.add(bareName(issue.path), kPathAttribute);
+    line.addRaw("\t");
+    line.add(issue.title, kIssueTitleAttribute);
+    run.print(line.finish());
+  }
+  return run.status();
+}
+
+// Indexes the issue of the mode's first operand; false (with the message) when there is none.
+bool openNamedIssue(Run& run) {
+  const std::string& word = run.line.operands[0];
+  run.r.currentIssue = findIssue(run.r, word);
+  if (run.r.currentIssue == 0) {
+    run.notFound("no issue " + word + " in the collection");
+    return false;
+  }
+  issue::indexIssue(run.r, run.r.currentIssue);
+  run.r.host.closeInput();
+  return true;
+}
+
+int listArticles(Run& run) {
+  if (!openNamedIssue(run)) return kNotFound;
+  const reader::ArticleTable& articles = run.r.articles;
+  for (int a = 1; a <= articles.articleCount; ++a) {
+    const reader::ArticleEntry& article = articles.entries[a];
+    const bool section = article.author == issue::kSectionAuthor;
+    StyledLine line(run.colour);
+    line.addRaw(std::to_string(a));
+    line.addRaw("\t");
+    line.add(article.title, section ? kSectionAttribute : kArticleTitleAttribute);
+    line.addRaw("\t");
+    line.add(article.author, kAuthorAttribute);
+    run.print(line.finish());
+  }
+  return run.status();
+}
+
+int printArticle(Run& run) {
+  if (!openNamedIssue(run)) return kNotFound;
+  Reader& r = run.r;
+  const std::string& word = run.line.operands[1];
+  r.currentArticle = findArticle(r, word);
+  if (r.currentArticle == 0) {
+    const std::string what = allDigits(word) ? word : "whose title holds \"" + word + "\"";
+    return run.notFound("issue " + run.line.operands[0] + " has no article " + what);
+  }
+  const reader::ArticleEntry& article = r.articles.entries[r.currentArticle];
+  // A heading without a body (a section followed at once by the next heading) has no lines.
+  if (article.startLine == 0) return kPrinted;
+  r.buffer.lineCount = 0;
+  viewer::readArticleBody(r);
+  r.host.closeInput();
+  const viewer::LineView view{.kind = article.kind, .rateColumn = viewer::rateColumnOf(r.buffer)};
+  for (int n = 1; n <= r.buffer.lineCount && !run.outputGone; ++n)
+    run.print(cellsLine(viewer::renderArticleLine(r.buffer.lines[n], n, view), run.colour));
+  return run.status();
+}
+
+struct Mode {
+  Action action;
+  int (*run)(Run&);
+};
+constexpr Mode kModes[] = {
+    {Action::kList, listIssues},
+    {Action::kToc, listArticles},
+    {Action::kCat, printArticle},
+};
+
+}  // namespace
+
+bool wantColour(driver::ColourChoice choice, bool outputIsTerminal, bool noColourSet) {
+  switch (choice) {
+    case driver::ColourChoice::kAlways: return true;
+    case driver::ColourChoice::kNever: return false;
+    case driver::ColourChoice::kAuto: break;
+  }
+  return outputIsTerminal && !noColourSet;
+}
+
+int findIssue(const Reader& r, std::string_view word) {
+  const int number = numberOf(word);
+  for (int e = reader::kFirstIssueEntry; e <= r.catalogue.entryCount; ++e) {
+    const std::string& path = r.catalogue.entries[e].path;
+    if (number >= 0 ? issueNumber(path) == number : namesIssue(word, path)) return e;
+  }
+  return 0;
+}
+
+int findArticle(const Reader& r, std::string_view word) {
+  const reader::ArticleTable& articles = r.articles;
+  if (allDigits(word)) {
+    const int number = numberOf(word);
+    return number >= 1 && number <= articles.articleCount ? number : 0;
+  }
+  const std::string phrase = reader::upperCase(word);
+  for (int a = 1; a <= articles.articleCount; ++a)
+    if (reader::upperCase(articles.entries[a].title).find(phrase) != std::string::npos) return a;
+  return 0;
+}
+
+int runMode(Reader& r, const driver::CommandLine& line, bool colour, Output& out, std::string& message) {
+  Run run{r, line, colour, out, message};
+  try {
+    driver::readCollection(r);
+    for (const Mode& mode : kModes)
+      if (mode.action == line.action) return mode.run(run);
+  } catch (const host::HostError& e) {
+    r.host.closeInput();
+    message = std::string("cannot read the collection: ") + e.what();
+    return kUnreadable;
+  }
+  message = "not a printing mode";
+  return kUnreadable;
+}
+
+}  // namespace cli

@@ -1,0 +1,182 @@
+// The printing modes in the process: when colours are printed and how, the names an issue and an
+// article are found by, and what a mode does when the output or an issue file fails.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/cli.h"
+#include "cli/styled_text.h"
+#include "host/host_error.h"
+#include "support/harness.h"
+
+namespace {
+
+using driver::ColourChoice;
+
+TEST(PrintingModes, ColoursOnATerminalUnlessRefused) {
+  const struct {
+    ColourChoice choice;
+    bool terminal;
+    bool noColour;
+    bool colour;
+  } cases[] = {
+      {ColourChoice::kAuto, true, false, true},   {ColourChoice::kAuto, false, false, false},
+      {ColourChoice::kAuto, true, true, false},   {ColourChoice::kAlways, false, true, true},
+      {ColourChoice::kNever, true, false, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(cli::wantColour(c.choice, c.terminal, c.noColour), c.colour)
+        << static_cast<int>(c.choice) << " terminal " << c.terminal << " NO_COLOR " << c.noColour;
+}
+
+TEST(PrintingModes, PcAttributesBecomeSgrOfTheSixteenColours) {
+  const struct {
+    std::uint8_t attribute;
+    std::string_view sequence;
+  } cases[] = {
+      {0x07, "\x1b[m"},         // the PC's default: the terminal's own colours
+      {0x01, "\x1b[0;34m"},     // PC blue is ANSI 4
+      {0x03, "\x1b[0;36m"},     // cyan
+      {0x04, "\x1b[0;31m"},     // PC red is ANSI 1
+      {0x06, "\x1b[0;33m"},     // brown
+      {0x08, "\x1b[0;90m"},     // dark grey: bright black
+      {0x0e, "\x1b[0;93m"},     // yellow
+      {0x13, "\x1b[0;36;44m"},  // a marked line: cyan on blue
+      {0x47, "\x1b[0;37;41m"},  // light grey on red is not the plain attribute
+      {0x8f, "\x1b[0;97;5m"},   // blinking white
+  };
+  for (const auto& c : cases) EXPECT_EQ(cli::sgr(c.attribute), c.sequence) << int(c.attribute);
+}
+
+viewer::LineCells cellsOf(std::string_view text, std::uint8_t attribute) {
+  viewer::LineCells cells;
+  cells.fill(console::Cell{' ', 0x03});
+  for (std::size_t k = 0; k < text.size(); ++k) cells[k] = {static_cast<std::uint8_t>(text[k]), attribute};
+  return cells;
+}
+
+TEST(PrintingModes, CellsPrintAsGlyphsWithoutTheRowsBlankEnd) {
+  // Code page 437 bytes as their glyphs; an escape byte of a file is its arrow, never a control.
+  EXPECT_EQ(cli::cellsLine(cellsOf("\x1b[2J \xc9\xcd\x01", 0x03), false), "\u2190[2J \u2554\u2550\u263a\n");
+  EXPECT_EQ(cli::cellsLine(cellsOf("", 0x03), true), "\n");
+  // The colours are reset before the line end, so each line stands alone.
+  EXPECT_EQ(cli::cellsLine(cellsOf("ab", 0x0e), true), "\x1b[0;93mab\x1b[m\n");
+  // Blanks on a background that shows stay.
+  EXPECT_EQ(cli::cellsLine(cellsOf("a  ", 0x13), true), "\x1b[0;36;44ma  \x1b[m\n");
+  cli::StyledLine line(true);
+  line.addRaw("7");
+  line.addRaw("\t");
+  line.add("x", 0x03);
+  line.add("y", 0x03);
+  EXPECT_EQ(line.finish(), "7\t\x1b[0;36mxy\x1b[m\n");
+}
+
+struct Lookup : support::Flow {
+  Lookup() {
+    auto& cat = reader.catalogue;
+    cat.entries[3] = {".\\PELLIWAX.087", "Pelliwax Issue 87"};
+    cat.entries[4] = {"ISSUES\\PELLIWAX.101", "Pelliwax Issue 101"};
+    cat.entries[5] = {"OLD\\PELLIWAX.BAK", "Pelliwax Issue 9"};
+    cat.entries[6] = {"MORE\\PELLIWAX.087", "Another 87"};
+    cat.entryCount = 6;
+    auto& articles = reader.articles;
+    articles.entries[1] = {"News", "-", 8, 0};
+    articles.entries[2] = {"Five Trackers, One Weekend", "Odo", 26, 0};
+    articles.entries[3] = {"Tracker Scorecard", "Odo", 58, 1};
+    articles.articleCount = 3;
+  }
+};
+
+TEST(PrintingModes, AnIssueIsNamedByNumberOrFileName) {
+  Lookup f;
+  const struct {
+    std::string_view word;
+    int entry;
+  } cases[] = {
+      {"87", 3},  // the first of two with that number
+      {"087", 3},
+      {"0087", 3},
+      {"101", 4},
+      {"pelliwax.101", 4},
+      {"PELLIWAX.BAK", 5},
+      {"issues/pelliwax.101", 4},
+      {"./PELLIWAX.087", 3},
+      {"more\\PELLIWAX.087", 6},
+      {"old/PELLIWAX.101", 0},
+      {"9", 0},  // a title's number is not the file's
+      {"88", 0},
+      {"PELLIWAX", 0},
+      {"Introduction", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cli::findIssue(f.reader, c.word), c.entry) << c.word;
+}
+
+TEST(PrintingModes, AnArticleIsNamedByNumberOrAPhraseOfItsTitle) {
+  Lookup f;
+  const struct {
+    std::string_view word;
+    int article;
+  } cases[] = {
+      {"1", 1}, {"03", 3}, {"0", 0}, {"4", 0}, {"tracker", 2}, {"SCORECARD", 3}, {"one weekend", 2}, {"weekend!", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cli::findArticle(f.reader, c.word), c.article) << c.word;
+}
+
+// An output that takes `room` writes and then refuses, as a pipe whose reader has gone.
+struct ShortOutput : cli::Output {
+  explicit ShortOutput(int writes) : room(writes) {}
+  bool write(std::string_view text) override {
+    ++calls;
+    if (calls > room) return false;
+    taken += text;
+    return true;
+  }
+  int room;
+  int calls = 0;
+  std::string taken;
+};
+
+struct SampleCollection : support::Flow {
+  SampleCollection() {
+    dir.write("PELLIWAX.088", support::readSample("PELLIWAX.088"));
+    dir.write("song.mod", "x");
+    dir.write("PXREAD.CFG", "MUSIC1=song.mod The tune\r\n");
+  }
+  int run(std::vector<std::string> words, cli::Output& out) {
+    driver::CommandLine line;
+    line.action = words[0] == "--list"  ? driver::CommandLine::Action::kList
+                  : words[0] == "--toc" ? driver::CommandLine::Action::kToc
+                                        : driver::CommandLine::Action::kCat;
+    line.operands.assign(words.begin() + 1, words.end());
+    return cli::runMode(reader, line, false, out, message);
+  }
+  std::string message;
+};
+
+TEST(PrintingModes, OutputThatCanTakeNoMoreEndsTheModeAtOnce) {
+  SampleCollection f;
+  ShortOutput out(2);
+  EXPECT_EQ(f.run({"--cat", "88", "3"}, out), cli::kUnreadable);
+  EXPECT_EQ(out.calls, 3);  // two lines taken, the third refused, nothing tried after it
+  EXPECT_EQ(f.message, "");
+  // No song was started, nor any other command.
+  EXPECT_TRUE(f.host.commands.empty());
+}
+
+TEST(PrintingModes, AnIssueThatCannotBeReadAfterDiscoveryIsAnUnreadableCollection) {
+  SampleCollection f;
+  int opens = 0;
+  f.host.onOpenInput = [&](const std::string& name) {
+    if (name.find("PELLIWAX") != std::string::npos && ++opens == 2)
+      throw host::HostError(host::error::kFileNotFound, "open input", name);
+  };
+  ShortOutput out(100);
+  EXPECT_EQ(f.run({"--toc", "88"}, out), cli::kUnreadable);
+  EXPECT_EQ(f.message, "cannot read the collection: File not found (open input: .\\PELLIWAX.088)");
+  EXPECT_EQ(out.taken, "");
+  EXPECT_FALSE(f.host.inputOpen());
+}
+
+}  // namespace
