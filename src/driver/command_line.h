@@ -39,8 +39,9 @@ bool isPrintingMode(CommandLine::Action action);
 
 // The arguments after the program's name. They are read from left to right: --help (or -h) and
 // --version answer at once; "--" ends the options; any other word beginning with "-" that is no
-// option is unknown; --mouse may stand anywhere before "--". Words that are not options are the mode's operands, then
-// one directory; a word beyond those is an error, and so is a mode left without its operands.
+// option is unknown; --mouse may stand anywhere before "--". Words that are not options are the
+// mode's operands, then one directory; a word beyond those is an error, and so is a mode left
+// without its operands.
 CommandLine parseCommandLine(std::span<const std::string_view> arguments);
 
 // The usage and a line on each option, ending with a line end.
