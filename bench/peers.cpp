@@ -27,6 +27,15 @@
  * typed after it (the whole animation) and once with a key typed while it plays: the time from
  * that key to the last byte of the screen it leads to.
  *
+ * The pager keys: on each screen, each pager key beside the key it stands for (Space and PgDn, b
+ * and PgUp, j and Down, k and Up, q and Esc; in the viewer also "/" and F, each followed by Esc at
+ * the prompt, and n and R after a new find), with the bytes and the write() calls of each, in
+ * sessions of their own. The keys of a pair take turns in cycles that bring the screen back to
+ * where the cycle began, so that each key meets the same screen. q on the issue list ends the
+ * reader, as Esc does, and is not measured there; in the viewer q and Esc start the scroll-out,
+ * which Home typed a moment into it ends, so that their figures hold a frame more or less of it
+ * depending on when Home arrives.
+ *
  * Usage: bench_peers [path-to-pxread [path-to-preload-library]]. Figures are printed, never judged.
  */
 #include <fcntl.h>
@@ -37,6 +46,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,6 +70,9 @@ constexpr auto kAnswerQuiet = std::chrono::milliseconds(60);
 constexpr auto kAnswerLimit = std::chrono::seconds(3);
 constexpr auto kScreenQuiet = std::chrono::milliseconds(400);
 constexpr auto kStepLimit = std::chrono::seconds(20);
+// Into an animation, the moment a key typed during it is sent: past the escape delay, so that an
+// Esc and the key after it are not read as one sequence.
+constexpr auto kCutAfter = std::chrono::milliseconds(60);
 
 // One move and the keys each program knows it by (xterm-256color in application keypad mode). A
 // move made once is one of a pair that takes turns (End and Home, which do nothing a second time).
@@ -124,9 +137,9 @@ struct Session {
   bool send(std::string_view keys) const {
     return write(master, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
   }
-  bool step(std::string_view keys, std::string_view expected) {
+  bool step(std::string_view keys, std::string_view expected, Clock::duration quiet = kScreenQuiet) {
     const std::size_t from = drain->size();
-    return send(keys) && drain->settle(expected, from, kScreenQuiet, kStepLimit);
+    return send(keys) && drain->settle(expected, from, quiet, kStepLimit);
   }
   // Writes `key` and drains until quiet; the bytes and the time to the last byte.
   std::optional<std::pair<long, double>> answer(std::string_view key) {
@@ -141,13 +154,35 @@ struct Session {
     if (drain->bytes() == before) return std::nullopt;
     return std::make_pair(drain->bytes() - before, Milliseconds(drain->lastOutput() - sent).count());
   }
-  // One key into `f`; false when no answer came.
-  bool measure(std::string_view key, Figures& f) {
+  // `key` and `then` answered as one: `then` is sent once the answer to `key` is complete or,
+  // with `cut`, kCutAfter into the animation `key` starts, which it ends. The bytes of both and
+  // the time from writing `key` to the last byte; without `then`, the answer to `key`.
+  std::optional<std::pair<long, double>> answer(std::string_view key, std::string_view then, bool cut) {
+    if (then.empty()) return answer(key);
+    const long before = drain->bytes();
+    const auto sent = Clock::now();
+    if (cut) {
+      // From the animation's first frame, which a lone Esc brings only after the escape delay.
+      if (!send(key)) return std::nullopt;
+      const auto limit = sent + kAnswerLimit;
+      while (drain->bytes() == before && Clock::now() < limit && !drain->closed())
+        drain->pump(std::chrono::milliseconds(2));
+      for (const auto cutAt = Clock::now() + kCutAfter; Clock::now() < cutAt;)
+        drain->pump(std::chrono::milliseconds(1));
+    } else if (!answer(key)) {
+      return std::nullopt;
+    }
+    if (!answer(then)) return std::nullopt;
+    return std::make_pair(drain->bytes() - before, Milliseconds(drain->lastOutput() - sent).count());
+  }
+  // One key into `f`, with `then` after it counted as part of it as answer() takes them; false
+  // when no answer came.
+  bool measure(std::string_view key, Figures& f, std::string_view then = {}, bool cut = false) {
     const long writes = counts->writes.load();
     const long polls = counts->zeroPolls.load();
     const long actions = counts->sigactions.load();
     const double cpu = cpuMilliseconds(pid);
-    auto a = answer(key);
+    auto a = answer(key, then, cut);
     if (!a) return false;
     f.bytes.push_back(static_cast<double>(a->first));
     f.milliseconds.push_back(a->second);
@@ -313,6 +348,158 @@ double afterWaitingKey(Session& s, std::string_view key, std::string_view waitin
   return a ? a->second : -1;
 }
 
+// ---- The pager keys beside the keys they stand for ----
+
+// A key of a cycle: counted into the figures of `name` (with `then` and `cut` as Session::measure
+// takes them), or, without a name, sent only to bring the screen back to where the cycle began,
+// and waited for until `expected` shows and the output is quiet.
+struct CycleKey {
+  const char* name;
+  std::string_view keys;
+  std::string_view then;
+  bool cut;
+  std::string_view expected;
+};
+
+constexpr std::string_view kDownKey = "\033OB";
+constexpr std::string_view kUpKey = "\033OA";
+constexpr std::string_view kPgDnKey = "\033[6~";
+constexpr std::string_view kPgUpKey = "\033[5~";
+constexpr std::string_view kHomeKey = "\033OH";
+constexpr std::string_view kEscKey = "\033";
+
+// Each key of a pair meets the screen in the same state: the pager key moves, the other key of
+// the cycle brings it back, and then the key it stands for makes the same move.
+constexpr CycleKey kLineCycle[] = {{"j", "j", {}, false, {}},
+                                   {"k", "k", {}, false, {}},
+                                   {"Down", kDownKey, {}, false, {}},
+                                   {"Up", kUpKey, {}, false, {}}};
+constexpr CycleKey kPageCycle[] = {{"Space", " ", {}, false, {}},
+                                   {"b", "b", {}, false, {}},
+                                   {"PgDn", kPgDnKey, {}, false, {}},
+                                   {"PgUp", kPgUpKey, {}, false, {}}};
+// Esc at the prompt leaves the screen as it was.
+constexpr CycleKey kFindCycle[] = {{"/ Esc", "/", kEscKey, false, {}}, {"F Esc", "f", kEscKey, false, {}}};
+// The viewer's Esc plays the scroll-out; Home typed during it ends it and does nothing on the
+// article list, and Enter opens the article again at its top.
+constexpr CycleKey kViewerQuitCycle[] = {{"q", "q", kHomeKey, true, {}},
+                                         {nullptr, "\r", {}, false, "Line"},
+                                         {"Esc", kEscKey, kHomeKey, true, {}},
+                                         {nullptr, "\r", {}, false, "Line"}};
+constexpr const char* kFindTerm = "bulletin\r";
+// Each find again starts from the first match of a new find.
+constexpr CycleKey kFindAgainCycle[] = {{nullptr, "f", {}, false, "Find:"},  {nullptr, kFindTerm, {}, false, {}},
+                                        {"n", "n", {}, false, {}},           {nullptr, "f", {}, false, "Find:"},
+                                        {nullptr, kFindTerm, {}, false, {}}, {"R", "r", {}, false, {}}};
+
+constexpr int kPagerRounds = 3;
+constexpr int kViewerQuitRounds = 3;
+
+// Each pager key and the key it stands for, as the tables print them side by side.
+constexpr std::pair<const char*, const char*> kPagerPairs[] = {
+    {"Space", "PgDn"}, {"b", "PgUp"}, {"j", "Down"}, {"k", "Up"}, {"q", "Esc"}, {"/ Esc", "F Esc"}, {"n", "R"}};
+
+using PagerFigures = std::map<std::string, Figures>;
+
+// `rounds` times through `cycle`; false (and a note) when a key got no answer or a screen did not
+// come back. The first key after other keys finds the terminal's cursor where they left it and
+// may cost a few bytes more; the first `warmUp` keys of the cycle are made once before the rounds,
+// not counted, so that the first counted key meets the terminal as the keys after it do.
+bool runCycle(Session& s, std::span<const CycleKey> cycle, int rounds, PagerFigures& figures, std::size_t warmUp = 0) {
+  PagerFigures uncounted;
+  for (int round = warmUp > 0 ? -1 : 0; round < rounds; ++round)
+    for (const CycleKey& k : round < 0 ? cycle.first(warmUp) : cycle) {
+      PagerFigures& into = round < 0 ? uncounted : figures;
+      const bool answered =
+          k.name ? s.measure(k.keys, into[k.name], k.then, k.cut) : s.step(k.keys, k.expected, kAnswerQuiet);
+      if (!answered) {
+        std::printf("  (no answer to %s %s %d: the cycle stopped there)\n",
+                    k.name ? k.name : "the key that brings the screen back",
+                    round < 0 ? "before the rounds, key" : "in round", round < 0 ? 1 : round + 1);
+        return false;
+      }
+    }
+  return true;
+}
+
+void printPagerRow(const char* name, const Figures& f) {
+  std::printf("  %-6s %2d %7.0f B %7.0f B %6.1f", name, f.n, median(f.bytes),
+              f.bytes.empty() ? 0.0 : *std::max_element(f.bytes.begin(), f.bytes.end()), median(f.writes));
+}
+
+void printPagerTable(const char* screen, const PagerFigures& figures) {
+  std::printf("\n%s:\n", screen);
+  std::printf("  %-6s %2s %9s %9s %6s    %-6s %2s %9s %9s %6s  %s\n", "key", "n", "bytes", "max", "write", "as", "n",
+              "bytes", "max", "write", "bytes key / as");
+  for (const auto& [pagerKey, standsFor] : kPagerPairs) {
+    const auto key = figures.find(pagerKey);
+    const auto as = figures.find(standsFor);
+    if (key == figures.end() && as == figures.end()) continue;
+    const Figures none;
+    const Figures& k = key == figures.end() ? none : key->second;
+    const Figures& a = as == figures.end() ? none : as->second;
+    printPagerRow(pagerKey, k);
+    std::printf("    ");
+    printPagerRow(standsFor, a);
+    if (median(a.bytes) > 0) std::printf("  %.2f", median(k.bytes) / median(a.bytes));
+    std::printf("\n");
+  }
+}
+
+// The pager keys against the keys they stand for on the three screens, in sessions of their own:
+// the lists in the list collection, the viewer on the long article.
+void pagerKeys(const std::string& binary, const std::string& library, const std::string& viewerDir,
+               const std::string& listDir) {
+  std::printf(
+      "\nthe pager keys beside the keys they stand for, each pair from the same screen state, %d rounds\n"
+      "(bytes: median and max; write: write() calls, median). / Esc and F Esc: the prompt opened and\n"
+      "cancelled. n and R: the next match after a new find. q and Esc in the viewer: with Home typed %lld ms\n"
+      "into the scroll-out, which ends it (%d rounds; a frame more or less of it as Home lands); q on the\n"
+      "issue list ends the reader as Esc does and is not measured there.\n",
+      kPagerRounds, static_cast<long long>(kCutAfter.count()), kViewerQuitRounds);
+
+  Session lists;
+  PagerFigures issueList, articleList;
+  if (start(lists, {binary}, listDir, library, listDir + "/pager.counts") &&
+      lists.drain->settle("Pelliwax Reader v1.40", 0, kAnswerQuiet, kStepLimit)) {
+    runCycle(lists, kLineCycle, kPagerRounds, issueList, 2) && runCycle(lists, kPageCycle, kPagerRounds, issueList, 2);
+    printPagerTable("the issue list", issueList);
+    // The bar is back on the Introduction; the first issue's article list.
+    const std::string firstArticle = articleTitle(1);
+    const CycleKey articleQuitCycle[] = {{"q", "q", {}, false, {}},
+                                         {nullptr, "\r", {}, false, firstArticle},
+                                         {"Esc", kEscKey, {}, false, {}},
+                                         {nullptr, "\r", {}, false, firstArticle}};
+    if (lists.step(kDownKey, "", kAnswerQuiet) && lists.step("\r", firstArticle, kAnswerQuiet)) {
+      runCycle(lists, kLineCycle, kPagerRounds, articleList, 2) &&
+          runCycle(lists, kPageCycle, kPagerRounds, articleList, 2) &&
+          runCycle(lists, articleQuitCycle, kPagerRounds, articleList);
+      printPagerTable("the article list", articleList);
+    } else {
+      std::printf("  (the article list never showed: its figures are left out)\n");
+    }
+  } else {
+    std::printf("  (the issue list never showed: the lists' figures are left out)\n");
+  }
+  lists.end();
+
+  Session viewer;
+  PagerFigures article;
+  if (start(viewer, {binary}, viewerDir, library, viewerDir + "/pager.counts") &&
+      viewer.drain->settle("Pelliwax Reader v1.40", 0, kAnswerQuiet, kStepLimit) &&
+      viewer.step(kDownKey, "", kAnswerQuiet) && viewer.step("\r", kArticleTitle, kAnswerQuiet) &&
+      viewer.step("\r", "Line", kAnswerQuiet)) {
+    runCycle(viewer, kLineCycle, kPagerRounds, article, 2) && runCycle(viewer, kPageCycle, kPagerRounds, article, 2) &&
+        runCycle(viewer, kFindCycle, kPagerRounds, article, 1) &&
+        runCycle(viewer, kViewerQuitCycle, kViewerQuitRounds, article) &&
+        runCycle(viewer, kFindAgainCycle, kPagerRounds, article);
+    printPagerTable("the viewer", article);
+  } else {
+    std::printf("  (the viewer never showed the article: its figures are left out)\n");
+  }
+  viewer.end();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -414,5 +601,7 @@ int main(int argc, char** argv) {
   std::printf("  Enter on an article, nothing typed after it      %8.1f ms  %6ld B\n", enter ? enter->second : -1.0,
               enter ? enter->first : 0L);
   std::printf("  Enter on an article, Down typed during the scroll-in %4.1f ms after Down\n", enterWithKey);
+
+  pagerKeys(binary, library, dir.path(), lists.path());
   return 0;
 }
