@@ -217,10 +217,13 @@ bool start(Session& s, const std::vector<std::string>& argv, const std::string& 
            const std::string& countsPath) {
   s.counts = mapCounts(countsPath);
   if (s.counts == nullptr) return false;
-  s.pid = bench::startCommandOnPty(
-      argv, directory,
-      {"LD_PRELOAD=" + library, "PX_CALL_COUNTS=" + countsPath, "LESSHISTFILE=-", "LESS=", "LESSOPEN=", "LESSCLOSE="},
-      s.master);
+  // The place the reader keeps when the viewer is left goes to the session's directory, not to
+  // the user's own state directory.
+  s.pid =
+      bench::startCommandOnPty(argv, directory,
+                               {"LD_PRELOAD=" + library, "PX_CALL_COUNTS=" + countsPath, "XDG_STATE_HOME=" + directory,
+                                "LESSHISTFILE=-", "LESS=", "LESSOPEN=", "LESSCLOSE="},
+                               s.master);
   if (s.pid < 0) return false;
   s.drain.emplace(s.master);
   return true;
