@@ -76,6 +76,7 @@ class Host {
   // read. Replacing it is all or nothing, and a failure is not reported.
   virtual std::string readStateFile(std::string_view name) = 0;
   virtual void replaceStateFile(std::string_view name, std::string_view bytes) = 0;
+
  private:
   std::string viewed_;  // the line viewLine shows, where a host keeps no buffer of its own
 };
