@@ -118,8 +118,9 @@ inline std::string pxreadPath(const char* argument) {
 }
 
 // Forks a child on a new pseudo-terminal of 80 x 25 (the master side in `master`), in
-// `directory`, with TERM=xterm-256color, a UTF-8 locale and the variables `environment`
-// ("NAME=value") besides; the child's process id, or 0 in the child, which then starts its program.
+// `directory`, with TERM=xterm-256color, a UTF-8 locale, the reader's kept places in
+// `directory`/.state (never the user's own) and the variables `environment` ("NAME=value")
+// besides; the child's process id, or 0 in the child, which then starts its program.
 inline pid_t forkOnPty(const std::string& directory, const std::vector<std::string>& environment, int& master) {
   winsize size{};
   size.ws_row = 25;
@@ -129,6 +130,7 @@ inline pid_t forkOnPty(const std::string& directory, const std::vector<std::stri
   if (chdir(directory.c_str()) != 0) _exit(126);
   setenv("TERM", "xterm-256color", 1);
   setenv("LC_ALL", "C.UTF-8", 1);
+  setenv("XDG_STATE_HOME", (directory + "/.state").c_str(), 1);
   for (const std::string& assignment : environment) putenv(const_cast<char*>(assignment.c_str()));
   return 0;
 }
