@@ -138,14 +138,29 @@ void Console::present() {
   backend_.present(pageRef(visible_), row_, column(), cursorVisible);
 }
 
+// A bracketed paste is no keys: everything from its start marker to its end marker is dropped,
+// so that no screen takes pasted text for commands.
+bool Console::dropPasted(KeyCode key) {
+  if (key.isScan(scan::kPasteBegin)) pasting_ = true;
+  const bool drop = pasting_;
+  if (key.isScan(scan::kPasteEnd)) pasting_ = false;
+  return drop;
+}
+
 std::optional<KeyCode> Console::pollKey() {
   present();
-  return backend_.pollKey();
+  for (;;) {
+    std::optional<KeyCode> key = backend_.pollKey();
+    if (!key || !dropPasted(*key)) return key;
+  }
 }
 
 KeyCode Console::waitKey() {
   present();
-  return backend_.waitKey(pageRef(visible_));
+  for (;;) {
+    KeyCode key = backend_.waitKey(pageRef(visible_));
+    if (!dropPasted(key)) return key;
+  }
 }
 
 void Console::pause(long counts) {

@@ -204,6 +204,7 @@ class Console {
   std::string readRawLine(std::optional<KeyCode> first);
   void restoreRowFrom(int row, int column, const std::array<Cell, kColumns>& saved);
   KeyCode redoFromStart(int row, int column, const std::array<Cell, kColumns>& saved);
+  bool dropPasted(KeyCode key);
 
   Backend& backend_;
   std::array<Page, kPageCount> pages_{};
@@ -218,6 +219,7 @@ class Console {
   bool lineModeAtLineStart_ = true;  // line mode: the terminal's cursor is at the start of a line
   bool screenSaved_ = false;         // page 0 is saved on page 1 for a child program's screen
   bool childOutputShown_ = false;    // the terminal shows what a child printed; nothing is presented
+  bool pasting_ = false;             // between the markers of a bracketed paste
 };
 
 // The fatal report's first line: "Error 53 occurred in module PXREAD at address 0001:0a2c".
