@@ -130,70 +130,35 @@ TEST(TerminalMap, ColourPairsAreDistinct) {
 
 TEST(TerminalMap, KeyDecoding) {
   using K = std::optional<KeyCode>;
-  auto ext = [](int s) { return K(KeyCode::extended(static_cast<std::uint8_t>(s))); };
   auto chr = [](int c) { return K(KeyCode::character(static_cast<std::uint8_t>(c))); };
-  struct Case {
-    std::uint32_t value;
-    bool isFunctionKey;
-    K expected;
-  };
-  const Case cases[] = {
-      {curses_key::kF0 + 1, true, ext(59)},
-      {curses_key::kF0 + 2, true, ext(60)},
-      {curses_key::kF0 + 3, true, ext(61)},
-      {curses_key::kF0 + 4, true, ext(62)},
-      {curses_key::kF0 + 5, true, ext(63)},
-      {curses_key::kHome, true, ext(71)},
-      {curses_key::kUp, true, ext(72)},
-      {curses_key::kPageUp, true, ext(73)},
-      {curses_key::kEnd, true, ext(79)},
-      {curses_key::kDown, true, ext(80)},
-      {curses_key::kPageDown, true, ext(81)},
-      {curses_key::kEnter, true, chr(13)},
-      {curses_key::kBackspace, true, chr(8)},
-      {13, false, chr(13)},
-      {10, false, chr(13)},
-      {27, false, chr(27)},
-      {127, false, chr(8)},
-      {8, false, chr(8)},
-      {curses_key::kKeypadA1, true, ext(71)},
-      {curses_key::kKeypadA3, true, ext(73)},
-      {curses_key::kKeypadC1, true, ext(79)},
-      {curses_key::kKeypadC3, true, ext(81)},
-      {curses_key::kFind, true, ext(71)},
-      {curses_key::kSelect, true, ext(79)},
-      {curses_key::kLeft, true, ext(scan::kLeft)},
-      {curses_key::kRight, true, ext(scan::kRight)},
-      {curses_key::kInsert, true, ext(scan::kInsert)},
-      {curses_key::kDelete, true, ext(scan::kDelete)},
+  const std::pair<char32_t, K> cases[] = {
+      {13, chr(13)},
+      {10, chr(13)},
+      {27, chr(27)},
+      {127, chr(8)},
+      {8, chr(8)},
+      {9, chr(9)},
+      {'a', chr('a')},
+      {'Z', chr('Z')},
+      {' ', chr(' ')},
+      {0xE9, chr(0x82)},  // é
+      {0x2500, chr(0xC4)},
+      {0x263A, chr(0x01)},
       // Ctrl-A to Ctrl-Z are character keys of their own value (Tab, Ctrl-H and Enter as above).
-      {1, false, chr(1)},
-      {5, false, chr(5)},
-      {11, false, chr(11)},
-      {12, false, chr(12)},
-      {21, false, chr(21)},
-      {23, false, chr(23)},
-      {26, false, chr(26)},
-      {9, false, chr(9)},
-      {'a', false, chr('a')},
-      {'Z', false, chr('Z')},
-      {' ', false, chr(' ')},
-      {0xE9, false, chr(0x82)},  // é
-      {0x2500, false, chr(0xC4)},
-      {0x263A, false, chr(0x01)},
-      // Dropped: the resize event, keys the reader has no use for, other controls, characters
-      // without a PC glyph, and a character value reported as a function key.
-      {curses_key::kResize, true, K()},
-      {curses_key::kF0 + 6, true, K()},
-      {0, false, K()},
-      {28, false, K()},
-      {31, false, K()},
-      {0x4E2D, false, K()},
-      {'a', true, K()},
+      {1, chr(1)},
+      {5, chr(5)},
+      {11, chr(11)},
+      {12, chr(12)},
+      {21, chr(21)},
+      {23, chr(23)},
+      {26, chr(26)},
+      // Dropped: the other controls, and characters without a PC glyph.
+      {0, K()},
+      {28, K()},
+      {31, K()},
+      {0x4E2D, K()},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(decodeKey(c.value, c.isFunctionKey), c.expected)
-        << "value " << c.value << " function " << c.isFunctionKey;
+  for (auto [typed, expected] : cases) EXPECT_EQ(decodeKey(typed), expected) << "value " << std::uint32_t(typed);
 }
 
 // ---- escape sequences

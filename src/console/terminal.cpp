@@ -43,18 +43,6 @@
 
 namespace console {
 
-static_assert(curses_key::kDown == KEY_DOWN && curses_key::kUp == KEY_UP);
-static_assert(curses_key::kLeft == KEY_LEFT && curses_key::kRight == KEY_RIGHT);
-static_assert(curses_key::kInsert == KEY_IC && curses_key::kDelete == KEY_DC);
-static_assert(curses_key::kHome == KEY_HOME && curses_key::kEnd == KEY_END);
-static_assert(curses_key::kBackspace == KEY_BACKSPACE && curses_key::kEnter == KEY_ENTER);
-static_assert(curses_key::kF0 == KEY_F0 && curses_key::kF0 + 5 == KEY_F(5));
-static_assert(curses_key::kPageDown == KEY_NPAGE && curses_key::kPageUp == KEY_PPAGE);
-static_assert(curses_key::kResize == KEY_RESIZE);
-static_assert(curses_key::kKeypadA1 == KEY_A1 && curses_key::kKeypadA3 == KEY_A3);
-static_assert(curses_key::kKeypadC1 == KEY_C1 && curses_key::kKeypadC3 == KEY_C3);
-static_assert(curses_key::kFind == KEY_FIND && curses_key::kSelect == KEY_SELECT);
-
 namespace {
 
 constexpr const char kEnlargeRequest[] = "Please enlarge the terminal to 80 x 25.";
@@ -919,7 +907,7 @@ KeyCode TerminalBackend::waitKey(const Page& page) {
     for (;;) {
       int byte = readLineModeKey();
       if (byte < 0) throw std::runtime_error("terminal input has ended");
-      if (std::optional<KeyCode> key = decodeKey(static_cast<std::uint32_t>(byte), false)) return *key;
+      if (std::optional<KeyCode> key = decodeKey(static_cast<char32_t>(byte))) return *key;
     }
   }
   Screen& s = *active;

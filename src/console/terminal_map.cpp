@@ -16,26 +16,6 @@ namespace {
 
 constexpr std::array<int, 8> kPcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
-struct FunctionKey {
-  int code;
-  KeyCode key;
-};
-
-constexpr std::array<FunctionKey, 23> kFunctionKeys = {{
-    {curses_key::kF0 + 1, KeyCode{0, scan::kF1}},     {curses_key::kF0 + 2, KeyCode{0, scan::kF1 + 1}},
-    {curses_key::kF0 + 3, KeyCode{0, scan::kF1 + 2}}, {curses_key::kF0 + 4, KeyCode{0, scan::kF1 + 3}},
-    {curses_key::kF0 + 5, KeyCode{0, scan::kF5}},     {curses_key::kHome, KeyCode{0, scan::kHome}},
-    {curses_key::kUp, KeyCode{0, scan::kUp}},         {curses_key::kPageUp, KeyCode{0, scan::kPgUp}},
-    {curses_key::kEnd, KeyCode{0, scan::kEnd}},       {curses_key::kDown, KeyCode{0, scan::kDown}},
-    {curses_key::kPageDown, KeyCode{0, scan::kPgDn}}, {curses_key::kEnter, KeyCode{kEnter, 0}},
-    {curses_key::kBackspace, KeyCode{kBackspace, 0}}, {curses_key::kKeypadA1, KeyCode{0, scan::kHome}},
-    {curses_key::kKeypadA3, KeyCode{0, scan::kPgUp}}, {curses_key::kKeypadC1, KeyCode{0, scan::kEnd}},
-    {curses_key::kKeypadC3, KeyCode{0, scan::kPgDn}}, {curses_key::kFind, KeyCode{0, scan::kHome}},
-    {curses_key::kSelect, KeyCode{0, scan::kEnd}},    {curses_key::kLeft, KeyCode{0, scan::kLeft}},
-    {curses_key::kRight, KeyCode{0, scan::kRight}},   {curses_key::kInsert, KeyCode{0, scan::kInsert}},
-    {curses_key::kDelete, KeyCode{0, scan::kDelete}},
-}};
-
 // Control characters with a key of their own. Terminals send DEL or Ctrl-H for Backspace and CR
 // or LF for Enter. The other controls of Ctrl-A to Ctrl-Z are character keys of their own value;
 // NUL and 28 to 31 are dropped.
@@ -192,12 +172,6 @@ const LineArtGlyphs* findLineArt(char32_t glyph) {
   return nullptr;
 }
 
-std::optional<KeyCode> decodeFunctionKey(std::uint32_t code) {
-  for (const FunctionKey& entry : kFunctionKeys)
-    if (static_cast<std::uint32_t>(entry.code) == code) return entry.key;
-  return std::nullopt;
-}
-
 std::optional<KeyCode> decodeCharacter(std::uint32_t value) {
   for (const ControlKey& entry : kControlKeys)
     if (entry.value == value) return KeyCode::character(entry.ch);
@@ -218,9 +192,7 @@ int colourPairFor(int ansiForeground, int ansiBackground, int foregroundCount) {
   return ansiBackground * 8 + ((ansiForeground & 7) ^ 7);
 }
 
-std::optional<KeyCode> decodeKey(std::uint32_t value, bool isFunctionKey) {
-  return isFunctionKey ? decodeFunctionKey(value) : decodeCharacter(value);
-}
+std::optional<KeyCode> decodeKey(char32_t typed) { return decodeCharacter(typed); }
 
 std::optional<std::pair<int, int>> pageCellOf(int termRow, int termColumn, int termRows, int termColumns) {
   if (termRow < 1 || termColumn < 1 || termRow > termRows || termColumn > termColumns) return std::nullopt;

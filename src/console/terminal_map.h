@@ -2,8 +2,7 @@
  * The pure half of the terminal backend: how PC colours, attribute bytes and glyphs map onto a
  * terminal, and how the bytes the keyboard sends (characters, escape sequences, mouse reports,
  * bracketed pastes) become keys. Nothing here touches a terminal or includes curses, so the
- * tables can be checked by tests; terminal.cpp asserts at compile time that the ncurses key codes
- * written out below equal the library's own.
+ * tables can be checked by tests.
  *
  * Colours come in two numberings: the PC's (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
  * 6 brown, 7 light grey, 8 to 15 bright) and ANSI's (0 black, 1 red, 2 green, 3 yellow, 4 blue,
@@ -42,36 +41,9 @@ CellColours decodeAttribute(std::uint8_t attr);
 // on black, which is what ncurses shows as pair 0 when the default colours are not in use.
 int colourPairFor(int ansiForeground, int ansiBackground, int foregroundCount);
 
-// Key codes ncurses reports with KEY_CODE_YES (the values of its KEY_ constants).
-namespace curses_key {
-inline constexpr int kDown = 0402;
-inline constexpr int kUp = 0403;
-inline constexpr int kLeft = 0404;
-inline constexpr int kRight = 0405;
-inline constexpr int kHome = 0406;
-inline constexpr int kBackspace = 0407;
-inline constexpr int kF0 = 0410;  // F(n) is kF0 + n
-inline constexpr int kDelete = 0512;
-inline constexpr int kInsert = 0513;
-inline constexpr int kPageDown = 0522;
-inline constexpr int kPageUp = 0523;
-inline constexpr int kEnter = 0527;
-inline constexpr int kEnd = 0550;
-inline constexpr int kResize = 0632;
-// The keypad's corners and the VT220 Find/Select keys, which some terminals send for Home,
-// PgUp, End and PgDn.
-inline constexpr int kKeypadA1 = 0534;
-inline constexpr int kKeypadA3 = 0535;
-inline constexpr int kKeypadC1 = 0537;
-inline constexpr int kKeypadC3 = 0540;
-inline constexpr int kFind = 0552;
-inline constexpr int kSelect = 0601;
-}  // namespace curses_key
-
-// The reader's key for what get_wch returned: `value` with `isFunctionKey` when the call said
-// KEY_CODE_YES, else a typed character. Empty for anything the reader has no key for (the
-// resize event included).
-std::optional<KeyCode> decodeKey(std::uint32_t value, bool isFunctionKey);
+// The reader's key for a typed character (a code point): a character key, or empty for a control
+// character or a character the reader has no key for.
+std::optional<KeyCode> decodeKey(char32_t typed);
 
 // How long the backend waits for the next byte of an escape sequence (ncurses' escape delay is
 // the same), and for the next byte of a bracketed paste before it ends the paste without its end
