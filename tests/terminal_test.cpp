@@ -1010,6 +1010,23 @@ TEST_F(TerminalOnPty, LeavingPrintsTheRowsAboveTheCursor) {
   EXPECT_TRUE(modes.c_lflag & ICANON);
 }
 
+// A backend that ends while it still holds the full screen (the program is left by an error)
+// leaves neither mouse reporting nor bracketed paste on for the shell.
+TEST(TerminalModes, ABackendThatEndsInFullScreenTurnsItsModesOff) {
+  support::ScopedEnv term("TERM", "xterm-256color");
+  Pty pty;
+  {
+    TerminalBackend backend(pty.slave(), pty.slave());
+    backend.enterFullScreen();
+    backend.setMouse(true);
+    backend.present(samplePage(), 1, 1, false);
+  }
+  const std::string bytes = pty.take();
+  ASSERT_NE(bytes.find(kMouseOn), std::string::npos);
+  EXPECT_GT(bytes.rfind(kMouseOff) + 1, bytes.find(kMouseOn) + 1) << "mouse reporting left on";
+  EXPECT_GT(bytes.rfind(kBracketedPasteOff) + 1, bytes.find(kBracketedPasteOn) + 1) << "paste mode left on";
+}
+
 // A termination signal in full-screen mode gives the shell its terminal back with bracketed paste
 // and mouse reporting off, after the reader had turned them on. The reader runs in a child process that dies by the
 // signal.

@@ -801,6 +801,8 @@ TerminalBackend::TerminalBackend(int inputFd, int outputFd) : inputFd_(inputFd),
 TerminalBackend::~TerminalBackend() {
   if (screen_ && !screen_->left) {
     set_term(screen_->screen);
+    // ncurses knows nothing of the paste and mouse modes: left on, the shell would get them.
+    writeAll(outputFd_, std::string(kBracketedPasteOff) + (mouse_ ? std::string(kMouseOff) : std::string()));
     endwin();
   }
   if (screen_) terminal_restore::disarmFor(outputFd_);
