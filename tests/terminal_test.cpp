@@ -370,7 +370,8 @@ Decoded decode(KeyDecoder& decoder, std::initializer_list<std::string_view> chun
 std::ostream& operator<<(std::ostream& os, const Decoded& decoded) {
   for (const TerminalKey& k : decoded.keys)
     os << (k.key.ch ? "c" + std::to_string(k.key.ch) : "s" + std::to_string(k.key.scan))
-       << (k.row ? "@" + std::to_string(k.row) + "," + std::to_string(k.column) : "") << (k.pasted ? "p" : "") << " ";
+       << (k.row ? "@" + std::to_string(k.row) + "," + std::to_string(k.column) : "") << (k.pasted ? "p" : "")
+       << (k.repaint ? "r" : "") << " ";
   return os << (decoded.partial ? "(partial)" : "");
 }
 
@@ -378,6 +379,7 @@ TerminalKey typed(int ch) { return TerminalKey{KeyCode::character(static_cast<st
 TerminalKey pasted(int ch) { return TerminalKey{KeyCode::character(static_cast<std::uint8_t>(ch)), 0, 0, true}; }
 TerminalKey extended(std::uint8_t s) { return TerminalKey{KeyCode::extended(s)}; }
 const TerminalKey kBegin = extended(scan::kPasteBegin);
+const TerminalKey kRepaint{KeyCode::character(12), 0, 0, false, true};
 const TerminalKey kEnd = extended(scan::kPasteEnd);
 
 TEST(KeyDecoder, ReadsAreKeysWhereverTheyAreCut) {
@@ -390,7 +392,8 @@ TEST(KeyDecoder, ReadsAreKeysWhereverTheyAreCut) {
   const Case cases[] = {
       {"controls",
        {"a\x01\x05\x0b\x0c\x15\x17\x1a"},
-       {{typed('a'), typed(1), typed(5), typed(11), typed(12), typed(21), typed(23), typed(26)}}},
+       {{typed('a'), typed(1), typed(5), typed(11), kRepaint, typed(21), typed(23), typed(26)}}},
+      {"the glyph of byte 12 typed", {"\xe2\x99\x80"}, {{typed(12)}}},
       {"Enter, Tab, Backspace; dropped controls",
        {"\r\n\t\x7f\x08\x00\x1c\x1f"},
        {{typed(13), typed(13), typed(9), typed(8), typed(8)}}},
@@ -899,6 +902,9 @@ TEST_F(TerminalOnPty, CtrlLRepaintsThePageAndIsNoKey) {
   expectShows(terminal, page_, "Ctrl-L seen by a poll");
   for (const std::string& sequence : terminal.unknown())
     ADD_FAILURE() << "sequence the model does not know: " << sequence;
+  // The glyph of byte 12 typed is a character like any other, not the repaint.
+  pty_.type("\xe2\x99\x80");
+  EXPECT_EQ(backend_.waitKey(page_), KeyCode::character(12));
 }
 
 // The screen keeps being presented while the size changes, with no key wait in between (an

@@ -669,12 +669,11 @@ void followSizeSignals(Screen& s, int outputFd) {
 // is off, a mouse event off the page, Ctrl-L, a resize), time up, or the end of input.
 enum class ReadResult { kKey, kNothing, kTimeUp, kNoInput };
 
-// Ctrl-L. Something wrote to the terminal behind the backend's back (a save to /dev/tty, another
-// program's message): the whole page is drawn again, as after a resize, and no screen sees a key.
-constexpr std::uint8_t kRepaintKey = 12;
-
+// Ctrl-L: something wrote to the terminal behind the backend's back (a save to /dev/tty, another
+// program's message), so the whole page is drawn again, as after a resize, and no screen sees a
+// key.
 ReadResult takeKey(Screen& s, const TerminalKey& got, bool mouse, KeyCode& key) {
-  if (got.key == KeyCode::character(kRepaintKey) && !got.pasted) {
+  if (got.repaint) {
     repaintAfterResize(s);
     return ReadResult::kNothing;
   }

@@ -130,6 +130,7 @@ constexpr std::size_t kMaxParameters = 16;
 constexpr char32_t kEscape = 0x1B;
 constexpr std::uint32_t kCtrlA = 1;
 constexpr std::uint32_t kCtrlZ = 26;
+constexpr char32_t kCtrlL = 12;
 
 bool isParameterByte(char32_t ch) { return ch >= 0x30 && ch <= 0x3F; }
 bool isIntermediateByte(char32_t ch) { return ch >= 0x20 && ch <= 0x2F; }
@@ -423,7 +424,8 @@ void KeyDecoder::finishEscape(EscapeResult result) {
 }
 
 void KeyDecoder::pushTyped(char32_t ch) {
-  if (std::optional<KeyCode> key = decodeCharacter(ch)) keys_.push_back(TerminalKey{*key, 0, 0, paste_});
+  if (std::optional<KeyCode> key = decodeCharacter(ch))
+    keys_.push_back(TerminalKey{*key, 0, 0, paste_, ch == kCtrlL && !paste_});
 }
 
 void KeyDecoder::releaseHeld() {

@@ -113,14 +113,16 @@ struct TerminalKey {
   KeyCode key{};
   int row = 0;
   int column = 0;
-  bool pasted = false;  // a character of a paste
+  bool pasted = false;   // a character of a paste
+  bool repaint = false;  // Ctrl-L typed (not the glyph of byte 12, nor pasted): draw the page again
   friend bool operator==(const TerminalKey&, const TerminalKey&) = default;
 };
 
 // The bytes read from the terminal, as keys: UTF-8 (or, in another locale, one byte a
 // character), control characters, escape sequences through EscapeParser, and bracketed pastes,
 // which come as scan::kPasteBegin, each pasted code point as the key typing it would be (control
-// characters and Esc as character keys), and scan::kPasteEnd. Sequences that the terminal's
+// characters and Esc as character keys), and scan::kPasteEnd. Ctrl-L outside a paste is marked as
+// the repaint it stands for. Sequences that the terminal's
 // description binds to a key and the parser does not know are looked up when the parser
 // ignores them. Input that is not yet a whole key waits for more, or for timedOut().
 class KeyDecoder {
