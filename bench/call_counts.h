@@ -12,6 +12,8 @@ struct CallCounts {
   std::atomic<long> bytes{0};
   std::atomic<long> zeroPolls{0};  // poll() with a zero timeout
   std::atomic<long> sigactions{0};
+  std::atomic<long> reads{0};  // read() calls, on any descriptor
+  std::atomic<long> waits{0};  // poll() and ppoll() calls, whatever their timeout
 };
 
 }  // namespace bench

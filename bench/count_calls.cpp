@@ -1,6 +1,7 @@
 /*
  * A preload library for the peers benchmark: it counts the calls a program makes on its way to
- * the terminal (write() to a terminal and its bytes, poll() with a zero timeout, sigaction()) in a
+ * the terminal (write() to a terminal and its bytes, poll() with a zero timeout, sigaction()) and
+ * on its way from the keyboard (read() and every poll() or ppoll()) in a
  * file that the benchmark maps too, so that the benchmark can read the counts between two keys.
  * The file is named by PX_CALL_COUNTS; without it nothing is counted.
  */
@@ -48,10 +49,29 @@ extern "C" ssize_t write(int fd, const void* data, size_t size) {
   return n;
 }
 
+// Any descriptor: telling a terminal apart would itself be a system call in every read.
+extern "C" ssize_t read(int fd, void* data, size_t size) {
+  static auto real = next<ssize_t (*)(int, void*, size_t)>("read");
+  if (bench::CallCounts* c = counts(); c != nullptr) c->reads.fetch_add(1);
+  return real(fd, data, size);
+}
+
 extern "C" int poll(pollfd* fds, nfds_t count, int timeout) {
   static auto real = next<int (*)(pollfd*, nfds_t, int)>("poll");
-  if (bench::CallCounts* c = counts(); c != nullptr && timeout == 0) c->zeroPolls.fetch_add(1);
+  if (bench::CallCounts* c = counts(); c != nullptr) {
+    c->waits.fetch_add(1);
+    if (timeout == 0) c->zeroPolls.fetch_add(1);
+  }
   return real(fds, count, timeout);
+}
+
+extern "C" int ppoll(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask) {
+  static auto real = next<int (*)(pollfd*, nfds_t, const timespec*, const sigset_t*)>("ppoll");
+  if (bench::CallCounts* c = counts(); c != nullptr) {
+    c->waits.fetch_add(1);
+    if (timeout != nullptr && timeout->tv_sec == 0 && timeout->tv_nsec == 0) c->zeroPolls.fetch_add(1);
+  }
+  return real(fds, count, timeout, mask);
 }
 
 extern "C" int sigaction(int sig, const struct sigaction* action, struct sigaction* old) {

@@ -15,13 +15,12 @@
  * article list does nothing on End and Home, so they are not measured there.
  *
  * Each program runs on its own pseudo-terminal of 80 x 25 (TERM=xterm-256color, a UTF-8 locale)
- * with a preload library that counts its write() calls to the terminal, its zero-timeout polls and
- * its sigaction() calls. Both run side by side and the same moves are made in both, one key at a
- * time, each key first in the reader and then in the pager, so that a change in the machine's load
- * meets both alike. For each key: the
- * bytes, the time from writing the key to the read that brought the answer's last byte (the
- * answer is taken as complete after a quiet period, not counted), the write() calls, and the CPU
- * time of the program (from /proc/<pid>/schedstat) per key.
+ * with a preload library that counts its write() calls to the terminal, its zero-timeout polls,
+ * its sigaction() calls, and the read() and poll() calls it makes to read a key. Both run side by side and the same
+ * moves are made in both, one key at a time, each key first in the reader and then in the pager, so that a change in
+ * the machine's load meets both alike. For each key: the bytes, the time from writing the key to the read that brought
+ * the answer's last byte (the answer is taken as complete after a quiet period, not counted), the write() calls, and
+ * the CPU time of the program (from /proc/<pid>/schedstat) per key.
  *
  * The viewer's animations: Esc in the viewer and Enter on an article, each once with nothing
  * typed after it (the whole animation) and once with a key typed while it plays: the time from
@@ -110,6 +109,8 @@ struct Figures {
   std::vector<double> writes;
   long zeroPolls = 0;
   long sigactions = 0;
+  long reads = 0;
+  long waits = 0;
   double cpuMs = 0;  // in all
   double cpuPerKey() const { return n > 0 ? cpuMs / n : 0.0; }
 };
@@ -181,6 +182,8 @@ struct Session {
     const long writes = counts->writes.load();
     const long polls = counts->zeroPolls.load();
     const long actions = counts->sigactions.load();
+    const long reads = counts->reads.load();
+    const long waits = counts->waits.load();
     const double cpu = cpuMilliseconds(pid);
     auto a = answer(key, then, cut);
     if (!a) return false;
@@ -189,6 +192,8 @@ struct Session {
     f.writes.push_back(static_cast<double>(counts->writes.load() - writes));
     f.zeroPolls += counts->zeroPolls.load() - polls;
     f.sigactions += counts->sigactions.load() - actions;
+    f.reads += counts->reads.load() - reads;
+    f.waits += counts->waits.load() - waits;
     f.cpuMs += cpuMilliseconds(pid) - cpu;
     ++f.n;
     return true;
@@ -230,9 +235,10 @@ bool start(Session& s, const std::vector<std::string>& argv, const std::string& 
 }
 
 void printRow(const char* who, const char* key, const Figures& f) {
-  std::printf("  %-6s %-6s %3d  %8.0f B  %8.3f ms  %7.3f ms  %5.1f  %6.1f  %6.1f\n", who, key, f.n, median(f.bytes),
-              median(f.milliseconds), f.cpuPerKey(), median(f.writes), f.n ? double(f.zeroPolls) / f.n : 0.0,
-              f.n ? double(f.sigactions) / f.n : 0.0);
+  auto perKey = [&](long count) { return f.n ? double(count) / f.n : 0.0; };
+  std::printf("  %-6s %-6s %3d  %8.0f B  %8.3f ms  %7.3f ms  %5.1f  %6.1f  %6.1f  %5.1f  %5.1f\n", who, key, f.n,
+              median(f.bytes), median(f.milliseconds), f.cpuPerKey(), median(f.writes), perKey(f.zeroPolls),
+              perKey(f.sigactions), perKey(f.reads), perKey(f.waits));
 }
 
 // The figures of one screen's moves, for the reader and for the pager.
@@ -264,8 +270,8 @@ Comparison moveThrough(Session& reader, Session* pager, std::span<const Move> mo
 
 // One screen's table: each move's figures for both programs and their ratios.
 void printTable(std::span<const Move> moves, const Comparison& c) {
-  std::printf("  %-6s %-6s %3s  %10s  %11s  %10s  %5s  %6s  %6s\n", "", "key", "n", "bytes", "time", "CPU", "write",
-              "polls", "sigact");
+  std::printf("  %-6s %-6s %3s  %10s  %11s  %10s  %5s  %6s  %6s  %5s  %5s\n", "", "key", "n", "bytes", "time", "CPU",
+              "write", "polls", "sigact", "reads", "waits");
   for (std::size_t k = 0; k < moves.size() && k < c.reader.size(); ++k) {
     const Figures& r = c.reader[k];
     printRow("pxread", moves[k].name, r);
@@ -533,8 +539,8 @@ int main(int argc, char** argv) {
 
   std::printf(
       "pxread %s beside less, 80 x 25, xterm-256color; time = key written to the read of the answer's last\n"
-      "byte (medians), CPU per key, write() calls to the terminal per key (median), zero-timeout polls and\n"
-      "sigaction() calls per key.\n\n",
+      "byte (medians), CPU per key, write() calls to the terminal per key (median), zero-timeout polls,\n"
+      "sigaction() calls, read() calls and poll()/ppoll() calls of any timeout per key.\n\n",
       binary.c_str());
 
   Session reader, pager;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "console/terminal_map.h"
 #include "driver/driver.h"
 #include "host/host_error.h"
 #include "host/posix_host.h"
@@ -702,10 +703,66 @@ void wholeReader(Input input) {
   }
 }
 
+// The first byte chooses UTF-8 (odd) or one byte a character; the rest is cut into reads at
+// each 0xFF byte, and an empty read is a quiet spell as long as the decoder's patience. However
+// the bytes come, a paste's markers alternate and only the characters between them are pasted,
+// a mouse event has its cell and nothing else has one, every key stands for input (no key is
+// made from nothing but a quiet spell, except a paste's end), and quiet spells at the end leave
+// nothing held.
+void terminalKeys(Input input) {
+  if (input.empty()) return;
+  const std::string_view bytes = bytesOf(input);
+  console::KeyDecoder decoder((input[0] & 1) != 0);
+  bool inPaste = false;
+  std::size_t keys = 0;
+  std::size_t quiet = 0;
+  auto take = [&] {
+    while (std::optional<console::TerminalKey> got = decoder.next()) {
+      ++keys;
+      const console::KeyCode key = got->key;
+      if (key.isScan(console::scan::kPasteBegin)) {
+        if (inPaste) broken("keys: a paste began inside a paste");
+        inPaste = true;
+      } else if (key.isScan(console::scan::kPasteEnd)) {
+        if (!inPaste) broken("keys: a paste ended outside a paste");
+        inPaste = false;
+      } else if (got->pasted != inPaste) {
+        broken("keys: a key inside a paste is not pasted, or one outside is");
+      } else if (inPaste && key.isExtended()) {
+        broken("keys: an extended key inside a paste");
+      }
+      if (!key.isExtended() && key.ch == 0) broken("keys: a character key of NUL");
+      if (key.isMouse() != (got->row > 0 && got->column > 0)) broken("keys: a cell without a mouse event");
+      if (!key.isMouse() && (got->row != 0 || got->column != 0)) broken("keys: a cell on a key");
+    }
+  };
+  std::size_t start = 1;
+  while (start <= bytes.size()) {
+    std::size_t end = std::min(bytes.find('\xff', start), bytes.size());
+    const std::string_view read = bytes.substr(start, end - start);
+    if (read.empty()) {
+      ++quiet;
+      if (decoder.partial()) decoder.timedOut();
+    } else {
+      decoder.feed(read);
+    }
+    take();
+    start = end + 1;
+  }
+  for (int spell = 0; spell < 4 && decoder.partial(); ++spell) {
+    ++quiet;
+    decoder.timedOut();
+    take();
+  }
+  if (decoder.holding()) broken("keys: input is still held after the quiet spells");
+  if (inPaste) broken("keys: a paste never ended");
+  if (keys > bytes.size() + quiet) broken("keys: more keys than input");
+}
+
 std::span<const Entry> entries() {
   static const Entry kEntries[] = {
-      {"configuration", configuration}, {"discovery", discovery},  {"index", issueIndex},
-      {"articles", articles},           {"line_input", lineInput}, {"reader", wholeReader},
+      {"configuration", configuration}, {"discovery", discovery}, {"index", issueIndex},  {"articles", articles},
+      {"line_input", lineInput},        {"reader", wholeReader},  {"keys", terminalKeys},
   };
   return kEntries;
 }

@@ -38,6 +38,9 @@ void articles(Input input);
 void lineInput(Input input);
 // The whole reader over a small fixed collection, the input decoded as keys.
 void wholeReader(Input input);
+// The terminal's bytes into keys: the input cut into reads and quiet spells, through a
+// KeyDecoder.
+void terminalKeys(Input input);
 
 struct Entry {
   std::string_view name;  // also the folder of its kept inputs under tests/fixtures/fuzz/

@@ -13,7 +13,7 @@ root=$(pwd)
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(configuration discovery index articles line_input reader)
+[ ${#targets[@]} -eq 0 ] && targets=(configuration discovery index articles line_input reader keys)
 
 if ! command -v clang++ >/dev/null; then
   echo "fuzz/run.sh: clang++ not found; the fuzz targets are skipped"
@@ -45,6 +45,7 @@ options_for() {
     discovery | index) echo "-dict=fuzz/dict/issue.dict" ;;
     articles) echo "-dict=fuzz/dict/issue.dict -max_len=16384" ;;
     line_input | reader) echo "-max_len=4096" ;;
+    keys) echo "-dict=fuzz/dict/keys.dict -max_len=4096" ;;
   esac
 }
 

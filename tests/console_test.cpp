@@ -262,6 +262,28 @@ TEST(ConsoleLineInput, EchoesAtTheCursorAndStaysOnTheRow) {
   EXPECT_EQ(c.column(), 4) << "no line end follows";
 }
 
+// A bracketed paste reaches no screen and no prompt as keys, however it ends; keys after its end
+// count again.
+TEST(ConsoleKeys, APasteIsNoKeys) {
+  using console::KeyCode;
+  namespace scan = console::scan;
+  HeadlessBackend backend;
+  backend.pushKey(KeyCode::extended(scan::kPasteBegin));
+  backend.type("d\rx");
+  backend.pushKey(KeyCode::extended(scan::kPasteEnd));
+  backend.type("q");
+  backend.pushKey(KeyCode::extended(scan::kPasteBegin));
+  backend.type("\x1b\r");
+  backend.pushKey(KeyCode::extended(scan::kPasteEnd));
+  backend.type("ok");
+  backend.pushKey(support::key::kEnter);
+  Console c(backend);
+  c.clear();
+  EXPECT_EQ(c.waitKey(), KeyCode::character('q'));
+  c.locate(24, 1);
+  EXPECT_EQ(c.lineInput(), "ok");
+}
+
 // A prompt on row 24 between full rows 23 and 25: the refused entry gives way to the message
 // after the label, in the entry's colours, and the next key starts the entry again in its place.
 // Near the right edge the message is cut at column 80 and nothing scrolls.

@@ -45,7 +45,8 @@ TEST_P(FuzzRegression, KeptInputsRunCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, FuzzRegression,
-                         testing::Values("configuration", "discovery", "index", "articles", "line_input", "reader"),
+                         testing::Values("configuration", "discovery", "index", "articles", "line_input", "reader",
+                                         "keys"),
                          [](const testing::TestParamInfo<std::string_view>& param) {
                            return std::string(param.param);
                          });

@@ -140,6 +140,24 @@ TEST(TerminalMap, PageOriginCentresThePage) {
   for (const Case& c : cases) EXPECT_EQ(pageOrigin(c.rows, c.columns), c.origin) << c.columns << " x " << c.rows;
 }
 
+// A mouse report names a terminal cell; the screens get the page cell under it, and nothing for a
+// cell of the blank margin around a centred page.
+TEST(TerminalMap, MouseCellsAreTakenBackToThePage) {
+  struct Case {
+    int row, column, rows, columns;
+    std::optional<std::pair<int, int>> cell;
+  };
+  const Case cases[] = {
+      {1, 1, 25, 80, std::pair{1, 1}},     {25, 80, 25, 80, std::pair{25, 80}},   {26, 1, 25, 80, std::nullopt},
+      {18, 61, 60, 200, std::pair{1, 1}},  {42, 140, 60, 200, std::pair{25, 80}}, {17, 61, 60, 200, std::nullopt},
+      {18, 60, 60, 200, std::nullopt},     {43, 100, 60, 200, std::nullopt},      {30, 141, 60, 200, std::nullopt},
+      {10, 50, 24, 60, std::pair{10, 50}}, {0, 5, 25, 80, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(pageCellOf(c.row, c.column, c.rows, c.columns), c.cell)
+        << c.row << "," << c.column << " on " << c.columns << " x " << c.rows;
+}
+
 TEST(TerminalMap, ColoursAreLeftOutForNoColorOrFewerThanEight) {
   struct Case {
     const char* noColor;
@@ -221,63 +239,35 @@ TEST(TerminalMap, EnlargeRequestFitsAndNamesBothSizes) {
 
 TEST(TerminalMap, KeyDecoding) {
   using K = std::optional<KeyCode>;
-  auto ext = [](int s) { return K(KeyCode::extended(static_cast<std::uint8_t>(s))); };
   auto chr = [](int c) { return K(KeyCode::character(static_cast<std::uint8_t>(c))); };
-  struct Case {
-    std::uint32_t value;
-    bool isFunctionKey;
-    K expected;
+  const std::pair<char32_t, K> cases[] = {
+      {13, chr(13)},
+      {10, chr(13)},
+      {27, chr(27)},
+      {127, chr(8)},
+      {8, chr(8)},
+      {9, chr(9)},
+      {'a', chr('a')},
+      {'Z', chr('Z')},
+      {' ', chr(' ')},
+      {0xE9, chr(0x82)},  // é
+      {0x2500, chr(0xC4)},
+      {0x263A, chr(0x01)},
+      // Ctrl-A to Ctrl-Z are character keys of their own value (Tab, Ctrl-H and Enter as above).
+      {1, chr(1)},
+      {5, chr(5)},
+      {11, chr(11)},
+      {12, chr(12)},
+      {21, chr(21)},
+      {23, chr(23)},
+      {26, chr(26)},
+      // Dropped: the other controls, and characters without a PC glyph.
+      {0, K()},
+      {28, K()},
+      {31, K()},
+      {0x4E2D, K()},
   };
-  const Case cases[] = {
-      {curses_key::kF0 + 1, true, ext(59)},
-      {curses_key::kF0 + 2, true, ext(60)},
-      {curses_key::kF0 + 3, true, ext(61)},
-      {curses_key::kF0 + 4, true, ext(62)},
-      {curses_key::kF0 + 5, true, ext(63)},
-      {curses_key::kHome, true, ext(71)},
-      {curses_key::kUp, true, ext(72)},
-      {curses_key::kPageUp, true, ext(73)},
-      {curses_key::kEnd, true, ext(79)},
-      {curses_key::kDown, true, ext(80)},
-      {curses_key::kPageDown, true, ext(81)},
-      {curses_key::kEnter, true, chr(13)},
-      {curses_key::kBackspace, true, chr(8)},
-      {13, false, chr(13)},
-      {10, false, chr(13)},
-      {27, false, chr(27)},
-      {127, false, chr(8)},
-      {8, false, chr(8)},
-      {curses_key::kKeypadA1, true, ext(71)},
-      {curses_key::kKeypadA3, true, ext(73)},
-      {curses_key::kKeypadC1, true, ext(79)},
-      {curses_key::kKeypadC3, true, ext(81)},
-      {curses_key::kFind, true, ext(71)},
-      {curses_key::kSelect, true, ext(79)},
-      {'a', false, chr('a')},
-      {'Z', false, chr('Z')},
-      {' ', false, chr(' ')},
-      {0xE9, false, chr(0x82)},  // é
-      {0x2500, false, chr(0xC4)},
-      {0x263A, false, chr(0x01)},
-      // The Ctrl keys of a prompt's editing.
-      {1, false, chr(1)},
-      {5, false, chr(5)},
-      {11, false, chr(11)},
-      {21, false, chr(21)},
-      {23, false, chr(23)},
-      // Dropped: the resize event, keys the reader has no use for, other controls, characters
-      // without a PC glyph, and a character value reported as a function key.
-      {curses_key::kResize, true, K()},
-      {curses_key::kF0 + 6, true, K()},
-      {0404, true, K()} /* left */,
-      {2, false, K()} /* Ctrl-B */,
-      {0, false, K()},
-      {0x4E2D, false, K()},
-      {'a', true, K()},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(decodeKey(c.value, c.isFunctionKey), c.expected)
-        << "value " << c.value << " function " << c.isFunctionKey;
+  for (auto [typed, expected] : cases) EXPECT_EQ(decodeKey(typed), expected) << "value " << std::uint32_t(typed);
 }
 
 // ---- escape sequences
@@ -311,6 +301,10 @@ TEST(EscapeParser, SequencesAreOneKeyOrIgnoredWhole) {
   auto key = [](KeyCode k) { return EscapeResult{EscapeStep::kKey, k, {}}; };
   auto ext = [&](std::uint8_t s) { return key(KeyCode::extended(s)); };
   auto chr = [&](char c) { return key(KeyCode::character(static_cast<std::uint8_t>(c))); };
+  // A mouse event with the terminal's cell (row, column).
+  auto mouse = [](std::uint8_t s, int row, int column) {
+    return EscapeResult{EscapeStep::kKey, KeyCode::extended(s), {}, row, column};
+  };
   const EscapeResult ignored{EscapeStep::kIgnore, {}, {}};
   constexpr bool kTimeout = true;
   struct Case {
@@ -324,6 +318,12 @@ TEST(EscapeParser, SequencesAreOneKeyOrIgnoredWhole) {
       // The cursor keys and Home and End in both cursor modes, and the VT220 editing keys.
       {U"[A", ext(scan::kUp)},
       {U"[B", ext(scan::kDown)},
+      {U"[C", ext(scan::kRight)},
+      {U"[D", ext(scan::kLeft)},
+      {U"OC", ext(scan::kRight)},
+      {U"OD", ext(scan::kLeft)},
+      {U"[2~", ext(scan::kInsert)},
+      {U"[3~", ext(scan::kDelete)},
       {U"[H", ext(scan::kHome)},
       {U"[F", ext(scan::kEnd)},
       {U"OA", ext(scan::kUp)},
@@ -359,10 +359,10 @@ TEST(EscapeParser, SequencesAreOneKeyOrIgnoredWhole) {
       {U"Oq", ext(scan::kEnd)},
       {U"Or", ext(scan::kDown)},
       {U"Os", ext(scan::kPgDn)},
-      {U"Ot", ignored},
+      {U"Ot", ext(scan::kLeft)},
+      {U"Ov", ext(scan::kRight)},
+      {U"Op", ext(scan::kInsert)},
       {U"Ou", ignored},
-      {U"Ov", ignored},
-      {U"Op", ignored},
       {U"Oj", chr('*')},
       {U"Ok", chr('+')},
       {U"Ol", chr(',')},
@@ -372,11 +372,9 @@ TEST(EscapeParser, SequencesAreOneKeyOrIgnoredWhole) {
       {U"OX", chr('=')},
       // Complete sequences without a key of the reader's.
       {U"[99~", ignored},
-      {U"[2~", ignored},
-      {U"[3~", ignored},
-      {U"[C", ignored},
-      {U"OD", ignored},
       {U"[Z", ignored},
+      {U"[3;5~", ignored},
+      {U"[1;2D", ignored},
       {U"[?1;2c", ignored},
       {U"[201~", ignored},
       {U"[12345~", ignored},
@@ -407,12 +405,39 @@ TEST(EscapeParser, SequencesAreOneKeyOrIgnoredWhole) {
       {U"[1\x1bOA", ext(scan::kUp)},
       {U"O\x1b[B", ext(scan::kDown)},
       {U"[1\x1b", chr(27), kTimeout},
-      // Bracketed pastes, with Enter, Esc, sequences and near-misses of the end marker inside.
-      {U"[200~hello\x1b[201~", ignored},
-      {U"[200~a\rb\x1bx\x1b[A\x1bOM\x1b[20\x1b[2011~\u00e9\x1b\x1b[201~", ignored},
-      {U"[200~\x1b[201~", ignored},
-      {U"[200~never ended", ignored, kTimeout},
-      {U"\x1b[200~alt does not matter\x1b[201~", ignored},
+      // The start marker of a bracketed paste, with Alt or without; an end marker on its own.
+      {U"[200~", ext(scan::kPasteBegin)},
+      {U"\x1b[200~", ext(scan::kPasteBegin)},
+      {U"[200;1~", ignored},
+      // Mouse reports: "<" button ";" column ";" row, M pressed or m released. The wheel and a
+      // plain left press are events with their cell; releases, motion, the other buttons and
+      // presses with Shift, Alt or Ctrl are dropped whole, as are reports that are cut short or
+      // malformed.
+      {U"[<64;10;5M", mouse(scan::kWheelUp, 5, 10)},
+      {U"[<65;1;25M", mouse(scan::kWheelDown, 25, 1)},
+      {U"[<0;80;1M", mouse(scan::kClick, 1, 80)},
+      {U"[<0;200;60M", mouse(scan::kClick, 60, 200)},
+      {U"[<0;80;1m", ignored},
+      {U"[<1;3;3M", ignored},
+      {U"[<2;3;3M", ignored},
+      {U"[<32;3;3M", ignored},
+      {U"[<35;3;3M", ignored},
+      {U"[<4;3;3M", ignored},
+      {U"[<16;3;3M", ignored},
+      {U"[<68;3;3M", ignored},
+      {U"[<66;3;3M", ignored},
+      {U"[<0;0;3M", ignored},
+      {U"[<0;3M", ignored},
+      {U"[<0;3;3;3M", ignored},
+      {U"[<0;;3M", ignored},
+      {U"[<0;12345;3M", ignored},
+      {U"[<0;3;3", ignored, kTimeout},
+      {U"[<0;3\r", ignored},
+      {U"\x1b[<0;3;3M", ignored},
+      // A mouse report from a terminal that ignores the decimal form: three bytes after "Esc [ M".
+      {U"[M !!", ignored},
+      {U"[M\x60\x21\x21", ignored},
+      {U"[M !", ignored, kTimeout},
       // Two or three Escs typed ahead: the first is the Esc key, the rest is read again.
       {U"\x1b", {EscapeStep::kKey, chr(27).key, U"\x1b"}, kTimeout},
       {U"\x1bx", {EscapeStep::kKey, chr(27).key, U"\x1bx"}},
@@ -426,21 +451,129 @@ TEST(EscapeParser, SequencesAreOneKeyOrIgnoredWhole) {
   }
 }
 
-// A paste waits long for its next byte, a sequence only the escape delay; a key ncurses decoded
-// inside a paste neither ends it nor completes a half-seen end marker.
-TEST(EscapeParser, PatienceAndFunctionKeys) {
-  EscapeParser parser;
-  EXPECT_EQ(parser.patienceMs(), kEscapeDelayMs);
-  for (char32_t ch : std::u32string_view(U"[200~x\x1b[20")) ASSERT_EQ(parser.feed(ch).step, EscapeStep::kNeedMore);
-  EXPECT_EQ(parser.patienceMs(), kPasteQuietMs);
-  EXPECT_EQ(parser.feedFunctionKey().step, EscapeStep::kNeedMore);
-  EXPECT_EQ(parser.feed(U'1').step, EscapeStep::kNeedMore);
-  EXPECT_EQ(parser.feed(U'~').step, EscapeStep::kNeedMore);
-  for (char32_t ch : std::u32string_view(U"\x1b[201")) EXPECT_EQ(parser.feed(ch).step, EscapeStep::kNeedMore);
-  EXPECT_EQ(parser.feed(U'~').step, EscapeStep::kIgnore);
+// ---- bytes into keys
 
-  EscapeParser alt;  // Alt with a key ncurses decoded (Esc, then Esc O A as KEY_UP)
-  EXPECT_EQ(alt.feedFunctionKey().step, EscapeStep::kIgnore);
+// What a decoder makes of `chunks`, each fed as one read from the terminal; an empty chunk is a
+// quiet spell as long as the decoder's patience (it times out when it holds a partial key). The
+// last element says whether a key was still partial at the end.
+struct Decoded {
+  std::vector<TerminalKey> keys;
+  bool partial = false;
+  friend bool operator==(const Decoded&, const Decoded&) = default;
+};
+
+Decoded decode(KeyDecoder& decoder, std::initializer_list<std::string_view> chunks) {
+  Decoded out;
+  for (std::string_view chunk : chunks) {
+    if (chunk.empty()) {
+      if (decoder.partial()) decoder.timedOut();
+    } else {
+      decoder.feed(chunk);
+    }
+    while (std::optional<TerminalKey> key = decoder.next()) out.keys.push_back(*key);
+  }
+  out.partial = decoder.partial();
+  return out;
+}
+
+std::ostream& operator<<(std::ostream& os, const Decoded& decoded) {
+  for (const TerminalKey& k : decoded.keys)
+    os << (k.key.ch ? "c" + std::to_string(k.key.ch) : "s" + std::to_string(k.key.scan))
+       << (k.row ? "@" + std::to_string(k.row) + "," + std::to_string(k.column) : "") << (k.pasted ? "p" : "")
+       << (k.repaint ? "r" : "") << " ";
+  return os << (decoded.partial ? "(partial)" : "");
+}
+
+TerminalKey typed(int ch) { return TerminalKey{KeyCode::character(static_cast<std::uint8_t>(ch))}; }
+TerminalKey pasted(int ch) { return TerminalKey{KeyCode::character(static_cast<std::uint8_t>(ch)), 0, 0, true}; }
+TerminalKey extended(std::uint8_t s) { return TerminalKey{KeyCode::extended(s)}; }
+const TerminalKey kBegin = extended(scan::kPasteBegin);
+const TerminalKey kRepaint{KeyCode::character(12), 0, 0, false, true};
+const TerminalKey kEnd = extended(scan::kPasteEnd);
+
+TEST(KeyDecoder, ReadsAreKeysWhereverTheyAreCut) {
+  constexpr std::string_view kQuiet = "";
+  struct Case {
+    const char* what;
+    std::initializer_list<std::string_view> chunks;
+    Decoded expected;
+  };
+  const Case cases[] = {
+      {"controls",
+       {"a\x01\x05\x0b\x0c\x15\x17\x1a"},
+       {{typed('a'), typed(1), typed(5), typed(11), kRepaint, typed(21), typed(23), typed(26)}}},
+      {"the glyph of byte 12 typed", {"\xe2\x99\x80"}, {{typed(12)}}},
+      {"Enter, Tab, Backspace; dropped controls",
+       {"\r\n\t\x7f\x08\x00\x1c\x1f"},
+       {{typed(13), typed(13), typed(9), typed(8), typed(8)}}},
+      {"UTF-8 across reads", {"\xc3", "\xa9\xe2\x94", "\x80"}, {{typed(0x82), typed(0xC4)}}},
+      {"UTF-8 broken off", {"\xc3x\xa9y\xe2\x94"}, {{typed('x'), typed('y')}, true}},
+      {"UTF-8 cut short", {"\xe2\x94", kQuiet, "q"}, {{typed('q')}}},
+      {"a sequence across reads", {"\x1b", "[", "A\x1bO", "B"}, {{extended(scan::kUp), extended(scan::kDown)}}},
+      {"several keys in one read",
+       {"\x1b[D\x1b[C\x1b[3~x"},
+       {{extended(scan::kLeft), extended(scan::kRight), extended(scan::kDelete), typed('x')}}},
+      {"Esc alone", {"\x1b"}, {{}, true}},
+      {"Esc, once quiet", {"\x1b", kQuiet, "x"}, {{typed(27), typed('x')}}},
+      {"two Escs typed ahead", {"\x1b\x1b", kQuiet, kQuiet}, {{typed(27), typed(27)}}},
+      {"Esc, Esc, key", {"\x1b\x1b[B"}, {}},
+      {"a mouse report", {"\x1b[<0;7;", "3M"}, {{TerminalKey{KeyCode::extended(scan::kClick), 3, 7}}}},
+      {"a paste",
+       {"\x1b[200~ab\r\x01\x0c\x1b[A\x1b[201~q"},
+       {{kBegin, pasted('a'), pasted('b'), pasted(13), pasted(1), pasted(12), pasted(27), pasted('['), pasted('A'),
+         kEnd, typed('q')}}},
+      {"a paste of UTF-8", {"\x1b[200~\xc3\xa9\xe4\xb8\xad\x1b[201~"}, {{kBegin, pasted(0x82), kEnd}}},
+      {"a paste cut between reads", {"\x1b[2", "00~x\x1b[20", "1", "~"}, {{kBegin, pasted('x'), kEnd}}},
+      {"near-misses of the end marker",
+       {"\x1b[200~\x1b[20\x1b[2011~\x1b\x1b[201~"},
+       {{kBegin, pasted(27), pasted('['), pasted('2'), pasted('0'), pasted(27), pasted('['), pasted('2'), pasted('0'),
+         pasted('1'), pasted('1'), pasted('~'), pasted(27), kEnd}}},
+      {"a paste that is empty", {"\x1b[200~\x1b[201~"}, {{kBegin, kEnd}}},
+      {"a paste open", {"\x1b[200~lo"}, {{kBegin, pasted('l'), pasted('o')}, true}},
+      {"a paste whose end never comes",
+       {"\x1b[200~l\x1b[20", kQuiet, "q"},
+       {{kBegin, pasted('l'), pasted(27), pasted('['), pasted('2'), pasted('0'), kEnd, typed('q')}}},
+      {"an end marker alone", {"\x1b[201~q"}, {{typed('q')}}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    EXPECT_EQ(decode(decoder, c.chunks), c.expected) << c.what;
+  }
+}
+
+// A paste waits long for its next byte, a sequence only the escape delay.
+TEST(KeyDecoder, PatienceAndDiscard) {
+  KeyDecoder decoder;
+  EXPECT_FALSE(decoder.holding());
+  decoder.feed("\x1b");
+  EXPECT_EQ(decoder.next(), std::nullopt);
+  EXPECT_EQ(decoder.patienceMs(), kEscapeDelayMs);
+  decoder.feed("[200~ab");
+  EXPECT_EQ(decoder.next(), kBegin);
+  EXPECT_EQ(decoder.patienceMs(), kPasteQuietMs);
+  EXPECT_TRUE(decoder.holding());
+  decoder.discard();
+  EXPECT_FALSE(decoder.holding());
+  EXPECT_EQ(decode(decoder, {"q"}), Decoded{{typed('q')}});
+}
+
+// Other locales: one byte is one character, read as Latin-1.
+TEST(KeyDecoder, WithoutUtf8EachByteIsACharacter) {
+  KeyDecoder decoder(false);
+  EXPECT_EQ(decode(decoder, {"\xe9\xc4q"}), (Decoded{{typed(0x82), typed(0x8E), typed('q')}}));
+}
+
+// A sequence the terminal's description binds to a key counts where the parser would drop it.
+TEST(KeyDecoder, BoundSequences) {
+  KeyDecoder decoder;
+  decoder.bindSequence(
+      "\x1b"
+      "A",
+      KeyCode::extended(scan::kUp));
+  EXPECT_EQ(decode(decoder, {"\x1b"
+                             "A\x1b"
+                             "B\x1b[A"}),
+            (Decoded{{extended(scan::kUp), extended(scan::kUp)}}));
 }
 
 // The strings a terminfo entry binds to ncurses' own key codes read as the same bytes typed.
@@ -742,22 +875,30 @@ TEST_F(TerminalOnPty, PageBytesNeverPassThroughRaw) {
 
 TEST_F(TerminalOnPty, KeysAreDecoded) {
   EXPECT_EQ(backend_.pollKey(), std::nullopt);
-  // F1, Up, End and PgDn as xterm sends them in keypad mode, then Enter, Backspace and é.
-  pty_.type("\x1bOP\x1bOA\x1bOF\x1b[6~\r\x7f\xc3\xa9");
-  const KeyCode expected[] = {KeyCode::extended(scan::kF1),  KeyCode::extended(scan::kUp),
-                              KeyCode::extended(scan::kEnd), KeyCode::extended(scan::kPgDn),
-                              KeyCode::character(kEnter),    KeyCode::character(kBackspace),
-                              KeyCode::character(0x82)};
+  // F1, Up, End, PgDn, Left, Right, Insert and Delete as xterm sends them in keypad mode, then
+  // Enter, Backspace, é and Ctrl-A, Ctrl-W.
+  pty_.type("\x1bOP\x1bOA\x1bOF\x1b[6~\x1bOD\x1bOC\x1b[2~\x1b[3~\r\x7f\xc3\xa9\x01\x17");
+  const KeyCode expected[] = {KeyCode::extended(scan::kF1),
+                              KeyCode::extended(scan::kUp),
+                              KeyCode::extended(scan::kEnd),
+                              KeyCode::extended(scan::kPgDn),
+                              KeyCode::extended(scan::kLeft),
+                              KeyCode::extended(scan::kRight),
+                              KeyCode::extended(scan::kInsert),
+                              KeyCode::extended(scan::kDelete),
+                              KeyCode::character(kEnter),
+                              KeyCode::character(kBackspace),
+                              KeyCode::character(0x82),
+                              KeyCode::character(1),
+                              KeyCode::character(23)};
   for (KeyCode key : expected) EXPECT_EQ(backend_.waitKey(page_), key);
   pty_.type("\x1b");
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(backend_.waitKey(page_), KeyCode::character(kEsc));
-  // Two escape delays (ncurses' and the parser's) and some slack for a loaded machine; far less
-  // than a paste's patience.
+  // The escape delay and some slack for a loaded machine; far less than a paste's patience.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
-  pty_.type("\x02\x01q");  // Ctrl-B has no key: dropped; Ctrl-A is a character key
+  pty_.type("\x1c\x1fq");  // controls without a key: dropped
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(backend_.pollKey(), KeyCode::character(1));
   EXPECT_EQ(backend_.pollKey(), KeyCode::character('q'));
   EXPECT_EQ(backend_.pollKey(), std::nullopt);
 }
@@ -773,27 +914,78 @@ TEST_F(TerminalOnPty, SequencesTheTerminfoEntryDoesNotListAreOneKey) {
       "\x1bOu"                            // keypad 5
       "\x1b[1~"                           // Home as tmux sends it
       "\x1b[1;5A"                         // Ctrl-Up
-      "\x1b[200~d\r\x1b[A\x1bq\x1b[201~"  // a paste with Enter and Esc inside
+      "\x1b[<0;5;5M"                      // a click, with mouse reporting off
+      "\x1b[200~d\r\x1b[A\x1bq\x1b[201~"  // a paste with Enter and Esc inside: pasted as typed
       "\x1bOM"                            // keypad Enter
       "q");
-  const KeyCode expected[] = {KeyCode::extended(scan::kDown), KeyCode::extended(scan::kDown),
-                              KeyCode::extended(scan::kHome), KeyCode::character(kEnter), KeyCode::character('q')};
+  auto chr = [](int c) { return KeyCode::character(static_cast<std::uint8_t>(c)); };
+  const KeyCode expected[] = {KeyCode::extended(scan::kDown),
+                              KeyCode::extended(scan::kDown),
+                              KeyCode::extended(scan::kHome),
+                              KeyCode::extended(scan::kPasteBegin),
+                              chr('d'),
+                              chr(kEnter),
+                              chr(kEsc),
+                              chr('['),
+                              chr('A'),
+                              chr(kEsc),
+                              chr('q'),
+                              KeyCode::extended(scan::kPasteEnd),
+                              chr(kEnter),
+                              chr('q')};
   for (KeyCode key : expected) EXPECT_EQ(backend_.waitKey(page_), key);
   EXPECT_EQ(backend_.pollKey(), std::nullopt);
 }
 
-// A paste whose end marker never comes swallows keys only until the input has been quiet for a
-// while; what is typed after that counts again.
-TEST_F(TerminalOnPty, PasteWithoutItsEndGivesUpWhenQuiet) {
-  pty_.type("\x1b[200~lost");
+// A paste whose end marker never comes ends once the input has been quiet for a while; a poll
+// meanwhile finds no key and leaves it open. What is typed after its end is typed again.
+TEST_F(TerminalOnPty, PasteWithoutItsEndEndsWhenQuiet) {
+  pty_.type("\x1b[200~ok");
+  for (int ch : {0, int('o'), int('k')})
+    EXPECT_EQ(backend_.waitKey(page_),
+              ch ? KeyCode::character(static_cast<std::uint8_t>(ch)) : KeyCode::extended(scan::kPasteBegin));
+  EXPECT_EQ(backend_.pollKey(), std::nullopt);
   std::thread typist([this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(kPasteQuietMs + 300));
     pty_.type("q");
   });
-  KeyCode key = backend_.waitKey(page_);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(backend_.waitKey(page_), KeyCode::extended(scan::kPasteEnd));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(kPasteQuietMs - 50));
+  EXPECT_LT(waited, std::chrono::milliseconds(kPasteQuietMs + 250)) << "the end waited for the next key";
+  EXPECT_EQ(backend_.waitKey(page_), KeyCode::character('q'));
   typist.join();
-  EXPECT_EQ(key, KeyCode::character('q'));
   EXPECT_EQ(backend_.pollKey(), std::nullopt);
+}
+
+// Mouse reporting is off until asked for; on, it is switched off while a child program has the
+// terminal and when the reader leaves it, and the wheel and clicks on the page are keys with their
+// cell; off again, reports are dropped.
+TEST_F(TerminalOnPty, MouseReportingFollowsSetMouse) {
+  EXPECT_EQ(initial_.find(kMouseOn), std::string::npos) << "on before it was asked for";
+  backend_.setMouse(true);
+  EXPECT_EQ(pty_.take(), kMouseOn);
+  pty_.type("\x1b[<64;3;4M\x1b[<65;80;25M\x1b[<0;12;7M\x1b[<0;12;7m\x1b[<0;81;7M\x1b[<32;1;1Mq");
+  const KeyCode expected[] = {KeyCode::mouse(scan::kWheelUp, 4, 3), KeyCode::mouse(scan::kWheelDown, 25, 80),
+                              KeyCode::mouse(scan::kClick, 7, 12), KeyCode::character('q')};
+  for (KeyCode key : expected) EXPECT_EQ(backend_.waitKey(page_), key);
+
+  backend_.handOver(3, 5);
+  EXPECT_NE(pty_.take().find(kMouseOff), std::string::npos) << "the child would get mouse reports";
+  backend_.takeBack();
+  EXPECT_NE(pty_.take().find(kMouseOn), std::string::npos) << "not back on after the child";
+
+  backend_.setMouse(false);
+  EXPECT_EQ(pty_.take(), kMouseOff);
+  pty_.type("\x1b[<0;12;7Mq");
+  EXPECT_EQ(backend_.waitKey(page_), KeyCode::character('q'));
+
+  backend_.setMouse(true);
+  pty_.take();
+  backend_.leaveFullScreen(page_, 1);
+  const std::string left = pty_.take();
+  EXPECT_NE(left.find(kMouseOff), std::string::npos) << "left on for the shell";
 }
 
 // Ctrl-L draws the whole page again after something wrote to the terminal behind the backend's
@@ -822,6 +1014,9 @@ TEST_F(TerminalOnPty, CtrlLRepaintsThePageAndIsNoKey) {
   expectShows(terminal, page_, "Ctrl-L seen by a poll");
   for (const std::string& sequence : terminal.unknown())
     ADD_FAILURE() << "sequence the model does not know: " << sequence;
+  // The glyph of byte 12 typed is a character like any other, not the repaint.
+  pty_.type("\xe2\x99\x80");
+  EXPECT_EQ(backend_.waitKey(page_), KeyCode::character(12));
 }
 
 // The screen keeps being presented while the size changes, with no key wait in between (an
@@ -933,10 +1128,27 @@ TEST_F(TerminalOnPty, LeavingPrintsTheRowsAboveTheCursor) {
   EXPECT_TRUE(modes.c_lflag & ICANON);
 }
 
+// A backend that ends while it still holds the full screen (the program is left by an error)
+// leaves neither mouse reporting nor bracketed paste on for the shell.
+TEST(TerminalModes, ABackendThatEndsInFullScreenTurnsItsModesOff) {
+  support::ScopedEnv term("TERM", "xterm-256color");
+  Pty pty;
+  {
+    TerminalBackend backend(pty.slave(), pty.slave());
+    backend.enterFullScreen();
+    backend.setMouse(true);
+    backend.present(samplePage(), 1, 1, false);
+  }
+  const std::string bytes = pty.take();
+  ASSERT_NE(bytes.find(kMouseOn), std::string::npos);
+  EXPECT_GT(bytes.rfind(kMouseOff) + 1, bytes.find(kMouseOn) + 1) << "mouse reporting left on";
+  EXPECT_GT(bytes.rfind(kBracketedPasteOff) + 1, bytes.find(kBracketedPasteOn) + 1) << "paste mode left on";
+}
+
 // A termination signal in full-screen mode gives the shell its terminal back with bracketed paste
-// off, after the reader had turned it on. The reader runs in a child process that dies by the
+// and mouse reporting off, after the reader had turned them on. The reader runs in a child process that dies by the
 // signal.
-TEST(TerminalSignals, TerminationTurnsBracketedPasteOff) {
+TEST(TerminalSignals, TerminationTurnsPasteAndMouseModesOff) {
   setenv("TERM", "xterm-256color", 1);
   Pty pty(false);
   pid_t child = fork();
@@ -944,6 +1156,7 @@ TEST(TerminalSignals, TerminationTurnsBracketedPasteOff) {
   if (child == 0) {
     TerminalBackend backend(pty.slave(), pty.slave());
     backend.enterFullScreen();
+    backend.setMouse(true);
     backend.present(samplePage(), 1, 1, false);
     std::raise(SIGTERM);
     _exit(3);
@@ -959,6 +1172,8 @@ TEST(TerminalSignals, TerminationTurnsBracketedPasteOff) {
   ASSERT_NE(off, std::string::npos) << "paste mode left on";
   EXPECT_GT(off, on);
   EXPECT_NE(bytes.find("\x1b[?1049l", off), std::string::npos) << "normal screen not back after it";
+  ASSERT_NE(bytes.find(kMouseOn), std::string::npos);
+  EXPECT_GT(bytes.rfind(kMouseOff), bytes.find(kMouseOn)) << "mouse reporting left on";
 }
 
 }  // namespace

@@ -44,16 +44,6 @@
 
 namespace console {
 
-static_assert(curses_key::kDown == KEY_DOWN && curses_key::kUp == KEY_UP);
-static_assert(curses_key::kHome == KEY_HOME && curses_key::kEnd == KEY_END);
-static_assert(curses_key::kBackspace == KEY_BACKSPACE && curses_key::kEnter == KEY_ENTER);
-static_assert(curses_key::kF0 == KEY_F0 && curses_key::kF0 + 5 == KEY_F(5));
-static_assert(curses_key::kPageDown == KEY_NPAGE && curses_key::kPageUp == KEY_PPAGE);
-static_assert(curses_key::kResize == KEY_RESIZE);
-static_assert(curses_key::kKeypadA1 == KEY_A1 && curses_key::kKeypadA3 == KEY_A3);
-static_assert(curses_key::kKeypadC1 == KEY_C1 && curses_key::kKeypadC3 == KEY_C3);
-static_assert(curses_key::kFind == KEY_FIND && curses_key::kSelect == KEY_SELECT);
-
 namespace {
 
 void writeAll(int fd, std::string_view bytes) {
@@ -257,7 +247,6 @@ struct TerminalBackend::Screen {
   bool cursorVisible = true;
   int cursorMode = -1;  // what ncurses was last told: 0 hidden, 1 shown, -1 not yet
   bool tooSmall = false;
-  bool blocking = true;
   bool left = false;            // after leaveFullScreen
   bool resizesCounted = false;  // every SIGWINCH counts in terminal_restore::sizeSignals()
   long sizeSignalsSeen = -1;    // the count when the size was last asked for
@@ -265,6 +254,7 @@ struct TerminalBackend::Screen {
   std::string hideCursor;
   std::string resetAttributes;
   Output output;
+  KeyDecoder keys;
 
   ~Screen() {
     if (screen) delscreen(screen);
@@ -679,114 +669,136 @@ void repaintAfterResize(Screen& s) {
   repaint(s);
 }
 
-void setBlocking(Screen& s, bool blocking) {
-  if (s.blocking == blocking) return;
-  nodelay(stdscr, blocking ? FALSE : TRUE);
-  s.blocking = blocking;
-}
+// ---- keys
+//
+// The backend reads the keyboard itself: one read() takes whatever has arrived (a cursor key's
+// three bytes, a whole paste), where ncurses would read it a byte at a time with a poll between,
+// and the KeyDecoder makes keys of it. ncurses keeps only the tty and keypad modes.
 
-// Back to the read mode the caller chose, after the timed reads of an escape sequence.
-void restoreReadMode(const Screen& s) { wtimeout(stdscr, s.blocking ? -1 : 0); }
-
-// One wget_wch that waits at most `ms` milliseconds. A signal can end the wait early (ERR before
-// the time is up); the wait then goes on for the rest of the time. (At the end of input every
-// read fails at once, so the loop runs for that time; the caller's next read then reports it.)
-int readWithin(int ms, wint_t& value) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    wtimeout(stdscr, static_cast<int>(std::max<decltype(left)>(left, 0)));
-    int rc = wget_wch(stdscr, &value);
-    if (rc != ERR || left <= 0) return rc;
+// What the terminal's description binds to the keys the reader has, for sequences the parser
+// does not know itself.
+void bindTerminfoKeys(KeyDecoder& keys) {
+  const struct {
+    const char* name;
+    KeyCode key;
+  } named[] = {
+      {"kcuu1", KeyCode::extended(scan::kUp)},     {"kcud1", KeyCode::extended(scan::kDown)},
+      {"kcub1", KeyCode::extended(scan::kLeft)},   {"kcuf1", KeyCode::extended(scan::kRight)},
+      {"khome", KeyCode::extended(scan::kHome)},   {"kend", KeyCode::extended(scan::kEnd)},
+      {"kpp", KeyCode::extended(scan::kPgUp)},     {"knp", KeyCode::extended(scan::kPgDn)},
+      {"kich1", KeyCode::extended(scan::kInsert)}, {"kdch1", KeyCode::extended(scan::kDelete)},
+      {"kf1", KeyCode::extended(scan::kF1)},       {"kf2", KeyCode::extended(scan::kF1 + 1)},
+      {"kf3", KeyCode::extended(scan::kF1 + 2)},   {"kf4", KeyCode::extended(scan::kF1 + 3)},
+      {"kf5", KeyCode::extended(scan::kF5)},       {"ka1", KeyCode::extended(scan::kHome)},
+      {"ka3", KeyCode::extended(scan::kPgUp)},     {"kc1", KeyCode::extended(scan::kEnd)},
+      {"kc3", KeyCode::extended(scan::kPgDn)},     {"kent", KeyCode::character(kEnter)},
+  };
+  for (const auto& [name, key] : named) {
+    const std::string sequence = capability(name);
+    if (sequence.size() > 1 && sequence.front() == '\x1b' && !keyOfSequence(sequence)) keys.bindSequence(sequence, key);
   }
 }
 
-// ncurses hands over an Esc when what follows is no sequence its terminfo entry lists (or when
-// nothing follows). The rest is read here, each code point within the parser's patience, so that
-// a whole sequence is one key or none and never leaves its tail to be read as typed characters.
-std::optional<KeyCode> readEscapeSequence(Screen& s) {
-  EscapeParser parser;
-  EscapeResult result;
-  while (result.step == EscapeStep::kNeedMore) {
-    wint_t value = 0;
-    int rc = readWithin(parser.patienceMs(), value);
-    if (rc == ERR)
-      result = parser.timedOut();
-    else if (rc == KEY_CODE_YES && value == KEY_RESIZE)
-      repaintAfterResize(s);
-    else if (rc == KEY_CODE_YES)
-      result = parser.feedFunctionKey();
-    else
-      result = parser.feed(static_cast<char32_t>(value));
+enum class Wait { kInput, kTimeUp, kInterrupted };
+
+// Waits at most `ms` milliseconds (-1: without limit) for input on `fd`. A resize or continue
+// signal ends the wait: its handler makes the size signal descriptor readable, so that one that
+// comes after the look at their count still ends the wait.
+Wait waitForInput(int fd, int ms) {
+  pollfd waits[2] = {{fd, POLLIN, 0}, {terminal_restore::sizeSignalFd(), POLLIN, 0}};
+  const nfds_t count = waits[1].fd >= 0 ? 2 : 1;
+  const int ready = poll(waits, count, ms);
+  if (ready > 0 && count == 2 && (waits[1].revents & POLLIN)) {
+    terminal_restore::drainSizeSignalFd();
+    return Wait::kInterrupted;
   }
-  restoreReadMode(s);
-  if (result.step != EscapeStep::kKey) return std::nullopt;
-  // ncurses gives back the last code point pushed first.
-  for (auto it = result.replay.rbegin(); it != result.replay.rend(); ++it) unget_wch(static_cast<wchar_t>(*it));
-  return result.key;
+  if (ready > 0) return Wait::kInput;
+  return ready == 0 ? Wait::kTimeUp : Wait::kInterrupted;
 }
 
-// Besides the standard key codes, ncurses decodes sequences that the terminfo entry names in
-// extended capabilities (xterm-256color lists keypad 8 and 2 and the keypad's operators, and the
-// cursor keys with modifiers) to codes of its own. Those keys mean what their bytes would mean
-// had ncurses not decoded them.
-std::optional<KeyCode> decodeFunctionKey(wint_t code) {
-  if (std::optional<KeyCode> key = decodeKey(static_cast<std::uint32_t>(code), true)) return key;
-  char* bound = keybound(static_cast<int>(code), 0);
-  if (bound == nullptr) return std::nullopt;
-  std::optional<KeyCode> key = keyOfSequence(bound);
-  std::free(bound);
-  return key;
+// What has arrived on `fd`, given to the decoder. False at the end of input.
+bool readInput(Screen& s, int fd) {
+  char buffer[4096];
+  ssize_t n = read(fd, buffer, sizeof buffer);
+  if (n > 0) s.keys.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+  return n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN));
 }
 
-// One key from ncurses: a key, nothing (unmapped, ignored, dropped while too small, a resize), or
-// the end of input.
-enum class ReadResult { kKey, kNothing, kNoInput };
+// A resize or continue signal since the size was last asked for: the page is drawn again for the
+// size the terminal has now.
+void followSizeSignals(Screen& s, int outputFd) {
+  const long sizeSignals = terminal_restore::sizeSignals();
+  if (!s.resizesCounted || sizeSignals == s.sizeSignalsSeen) return;
+  s.sizeSignalsSeen = sizeSignals;
+  followTerminalSize(s, outputFd);
+  repaintAfterResize(s);
+}
 
-// Ctrl-L. Something wrote to the terminal behind ncurses' back (a save to /dev/tty, another
-// program's message): the whole page is drawn again, as after a resize, and no screen sees a key.
-constexpr wint_t kRepaintKey = 12;
+// One key from the terminal: a key, nothing (unmapped, dropped while too small or while the mouse
+// is off, a mouse event off the page, Ctrl-L, a resize), time up, or the end of input.
+enum class ReadResult { kKey, kNothing, kTimeUp, kNoInput };
 
-ReadResult readCursesKey(Screen& s, KeyCode& key) {
-  wint_t value = 0;
-  int rc = wget_wch(stdscr, &value);
-  if (rc == ERR) return ReadResult::kNoInput;
-  bool isFunctionKey = rc == KEY_CODE_YES;
-  if ((isFunctionKey && value == KEY_RESIZE) || (!isFunctionKey && value == kRepaintKey)) {
+// Ctrl-L: something wrote to the terminal behind the backend's back (a save to /dev/tty, another
+// program's message), so the whole page is drawn again, as after a resize, and no screen sees a
+// key.
+ReadResult takeKey(Screen& s, const TerminalKey& got, bool mouse, KeyCode& key) {
+  if (got.repaint) {
     repaintAfterResize(s);
     return ReadResult::kNothing;
   }
-  std::optional<KeyCode> decoded;
-  if (isFunctionKey)
-    decoded = decodeFunctionKey(value);
-  else
-    decoded = value == kEsc ? readEscapeSequence(s) : decodeKey(static_cast<std::uint32_t>(value), false);
-  if (!decoded || s.tooSmall) return ReadResult::kNothing;
-  key = *decoded;
+  if (s.tooSmall) return ReadResult::kNothing;
+  if (!got.key.isMouse()) {
+    key = got.key;
+    return ReadResult::kKey;
+  }
+  const std::optional<std::pair<int, int>> cell = pageCellOf(got.row, got.column, LINES, COLS);
+  if (!mouse || !cell) return ReadResult::kNothing;
+  key = KeyCode::mouse(got.key.scan, cell->first, cell->second);
   return ReadResult::kKey;
 }
 
+// Waits at most `ms` milliseconds (-1: without limit, 0: only what has arrived) for one key. The
+// rest of a sequence or a paste that has begun is waited for within the decoder's patience (a
+// paste only while a wait may last: a poll leaves it open).
+ReadResult readKey(Screen& s, int inputFd, int outputFd, int ms, bool mouse, KeyCode& key) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+  for (;;) {
+    followSizeSignals(s, outputFd);
+    if (std::optional<TerminalKey> got = s.keys.next()) return takeKey(s, *got, mouse, key);
+    const bool partial = s.keys.partial() && (ms != 0 || s.keys.patienceMs() == kEscapeDelayMs);
+    int wait = ms;
+    if (partial) {
+      wait = s.keys.patienceMs();
+    } else if (ms > 0) {
+      wait = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count());
+      if (wait <= 0) return ReadResult::kTimeUp;
+    }
+    switch (waitForInput(inputFd, wait)) {
+      case Wait::kInput:
+        if (!readInput(s, inputFd)) return ReadResult::kNoInput;
+        break;
+      case Wait::kTimeUp:
+        if (!partial) return ReadResult::kTimeUp;
+        s.keys.timedOut();
+        break;
+      case Wait::kInterrupted: break;
+    }
+  }
+}
+
 // While the request to enlarge shows, a key wait also asks the terminal for its size this often: a
-// resize signalled after the last present but before ncurses began to read is seen by no read
-// of ncurses', and the request would stay until the next resize.
+// resize signalled while no one counted it (to the shell, while a child program ran) would
+// otherwise leave the request up until the next resize.
 constexpr int kSizeCheckMs = 250;
 
 // One step of a key wait while the request shows: a terminal large enough again gets the page
-// back (and the wait goes on as usual), else one read of at most kSizeCheckMs. Time up is nothing,
-// not the end of input, at which a read fails at once.
-ReadResult readWhileTooSmall(Screen& s, int outputFd, KeyCode& key) {
+// back (and the wait goes on as usual), else one read of at most kSizeCheckMs.
+ReadResult readWhileTooSmall(Screen& s, int inputFd, int outputFd, bool mouse, KeyCode& key) {
   followTerminalSize(s, outputFd);
   repaint(s);
   if (!s.tooSmall) return ReadResult::kNothing;
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point start = Clock::now();
-  wtimeout(stdscr, kSizeCheckMs);
-  ReadResult result = readCursesKey(s, key);
-  restoreReadMode(s);
-  if (result == ReadResult::kNoInput && Clock::now() - start >= std::chrono::milliseconds(kSizeCheckMs / 2))
-    return ReadResult::kNothing;
-  return result;
+  return readKey(s, inputFd, outputFd, kSizeCheckMs, mouse, key);
 }
 
 std::string sgrFor(const Screen& s, std::uint8_t attr) {
@@ -861,6 +873,8 @@ TerminalBackend::TerminalBackend(int inputFd, int outputFd) : inputFd_(inputFd),
 TerminalBackend::~TerminalBackend() {
   if (screen_ && !screen_->left) {
     set_term(screen_->screen);
+    // ncurses knows nothing of the paste and mouse modes: left on, the shell would get them.
+    writeAll(outputFd_, std::string(kBracketedPasteOff) + (mouse_ ? std::string(kMouseOff) : std::string()));
     endwin();
   }
   if (screen_) terminal_restore::disarmFor(outputFd_);
@@ -910,20 +924,22 @@ void TerminalBackend::enterFullScreen() {
   s->resetAttributes = capability("sgr0");
   s->output.controls = readControls();
   s->output.glyphs = glyphTable(utf8_, s->output.controls);
+  s->keys = KeyDecoder(utf8_);
+  bindTerminfoKeys(s->keys);
   // ncurses draws nothing of the pages (see repaint): its first wait for a key must not clear the
   // screen to show its own empty picture, nor look for typed keys while it updates.
   untouchwin(stdscr);
   typeahead(-1);
   // On a signal and on Ctrl-Z the shell gets its terminal back with no paste markers; on
   // continuing the reader gets its modes back, which the shell may have changed meanwhile.
-  terminal_restore::arm(
-      inputFd_, outputFd_,
-      s->resetAttributes + s->showCursor + capability("rmkx") + std::string(kBracketedPasteOff) + capability("rmcup"),
-      haveShellModes ? &shellModes : nullptr, capability("smkx") + std::string(kBracketedPasteOn),
-      std::string(kBracketedPasteOff));
+  terminal_restore::arm(inputFd_, outputFd_,
+                        s->resetAttributes + s->showCursor + capability("rmkx") + std::string(kBracketedPasteOff) +
+                            std::string(kMouseOff) + capability("rmcup"),
+                        haveShellModes ? &shellModes : nullptr, resumeModes(),
+                        std::string(kBracketedPasteOff) + std::string(kMouseOff));
   terminal_restore::wrapStopHandler();
   s->resizesCounted = terminal_restore::wrapResizeHandler();
-  writeAll(outputFd_, kBracketedPasteOn);
+  writeAll(outputFd_, std::string(kBracketedPasteOn) + (mouse_ ? std::string(kMouseOn) : std::string()));
   screen_ = std::move(s);
 }
 
@@ -951,12 +967,11 @@ void TerminalBackend::present(const Page& page, int cursorRow, int cursorColumn,
 std::optional<KeyCode> TerminalBackend::pollKey() {
   Screen* active = fullScreen();
   if (!active) return std::nullopt;
-  setBlocking(*active, false);
   for (;;) {
     KeyCode key;
-    ReadResult result = readCursesKey(*active, key);
+    ReadResult result = readKey(*active, inputFd_, outputFd_, 0, mouse_, key);
     if (result == ReadResult::kKey) return key;
-    if (result == ReadResult::kNoInput) return std::nullopt;
+    if (result != ReadResult::kNothing) return std::nullopt;
   }
 }
 
@@ -966,18 +981,17 @@ KeyCode TerminalBackend::waitKey(const Page& page) {
     for (;;) {
       int byte = readLineModeKey();
       if (byte < 0) throw std::runtime_error("terminal input has ended");
-      if (std::optional<KeyCode> key = decodeKey(static_cast<std::uint32_t>(byte), false)) return *key;
+      if (std::optional<KeyCode> key = decodeKey(static_cast<char32_t>(byte))) return *key;
     }
   }
   Screen& s = *active;
   s.lastPage = page;
-  setBlocking(s, true);
-  for (int failures = 0;;) {
+  for (;;) {
     KeyCode key;
-    ReadResult result = s.tooSmall ? readWhileTooSmall(s, outputFd_, key) : readCursesKey(s, key);
+    ReadResult result = s.tooSmall ? readWhileTooSmall(s, inputFd_, outputFd_, mouse_, key)
+                                   : readKey(s, inputFd_, outputFd_, -1, mouse_, key);
     if (result == ReadResult::kKey) return key;
-    // A blocking read fails only when the input is gone (or, rarely, interrupted).
-    if (result == ReadResult::kNoInput && ++failures > 100) throw std::runtime_error("terminal input has ended");
+    if (result == ReadResult::kNoInput) throw std::runtime_error("terminal input has ended");
   }
 }
 
@@ -988,13 +1002,16 @@ void TerminalBackend::pause(long counts) {
     std::this_thread::sleep_for(std::chrono::microseconds(counts));
     return;
   }
+  if (screen_->keys.holding()) return;
   timespec span{static_cast<time_t>(counts / 1'000'000), static_cast<long>(counts % 1'000'000) * 1000};
   pollfd input{inputFd_, POLLIN, 0};
   ppoll(&input, 1, &span, nullptr);
 }
 
 bool TerminalBackend::keyWaiting() {
-  if (!fullScreen()) return false;
+  Screen* active = fullScreen();
+  if (!active) return false;
+  if (active->keys.holding()) return true;
   pollfd input{inputFd_, POLLIN, 0};
   return poll(&input, 1, 0) > 0 && (input.revents & POLLIN);
 }
@@ -1006,6 +1023,7 @@ void TerminalBackend::handOver(int cursorRow, int cursorColumn) {
   // Keys typed before the hand-over were meant for the reader, not for the child.
   flushinp();
   tcflush(inputFd_, TCIFLUSH);
+  s.keys.discard();
   // Row 0: a child's output is on the terminal, which stays as it is, cursor included.
   std::string out;
   if (cursorRow > 0) {
@@ -1018,7 +1036,8 @@ void TerminalBackend::handOver(int cursorRow, int cursorColumn) {
   // Not endwin(): that would also leave the alternate screen, and the reader's screen is the
   // child's backdrop. reset_shell_mode() gives back the tty modes only; keypad and cursor by hand.
   reset_shell_mode();
-  writeAll(outputFd_, out + capability("rmkx") + s.showCursor + std::string(kBracketedPasteOff));
+  writeAll(outputFd_, out + capability("rmkx") + s.showCursor + std::string(kBracketedPasteOff) +
+                          (mouse_ ? std::string(kMouseOff) : std::string()));
   terminal_restore::childRunning(true);
 }
 
@@ -1031,8 +1050,8 @@ void TerminalBackend::takeBack() {
   keypad(stdscr, TRUE);  // reset_shell_mode took the keypad out of application mode
   // The child may have left colours set; the terminal and ncurses' picture of it both become
   // plain (vidattr emits only when ncurses believes otherwise).
-  writeAll(outputFd_,
-           s.resetAttributes + (s.cursorMode == 0 ? s.hideCursor : s.showCursor) + std::string(kBracketedPasteOn));
+  writeAll(outputFd_, s.resetAttributes + (s.cursorMode == 0 ? s.hideCursor : s.showCursor) +
+                          std::string(kBracketedPasteOn) + (mouse_ ? std::string(kMouseOn) : std::string()));
   vidattr(A_NORMAL);
   clearok(curscr, TRUE);
   forgetTerminal(s.output);
@@ -1079,19 +1098,37 @@ void TerminalBackend::leaveFullScreen(const Page& page, int cursorRow) {
   s.left = true;
   terminal_restore::disarm();
   std::string text(kBracketedPasteOff);
+  if (mouse_) text += kMouseOff;
   for (int r = 1; r < cursorRow && r <= kRows; ++r) text += rowWithColours(s, utf8_, page, r);
   writeAll(outputFd_, text);
 }
 
 void TerminalBackend::waitKeyLineMode() {
   if (Screen* active = fullScreen()) {
-    setBlocking(*active, true);
-    wint_t value = 0;
     // Any key will do, but the whole of it: the tail of a sequence would reach the shell.
-    if (wget_wch(stdscr, &value) == OK && value == kEsc) readEscapeSequence(*active);
+    Wait wait = Wait::kInterrupted;
+    while (wait == Wait::kInterrupted) wait = waitForInput(inputFd_, -1);
+    if (!readInput(*active, inputFd_)) return;
+    while (active->keys.partial() && waitForInput(inputFd_, active->keys.patienceMs()) != Wait::kTimeUp)
+      if (!readInput(*active, inputFd_)) break;
+    active->keys.discard();
     return;
   }
   if (isatty(inputFd_)) readLineModeKey();
+}
+
+void TerminalBackend::setMouse(bool on) {
+  if (mouse_ == on) return;
+  mouse_ = on;
+  if (!fullScreen()) return;
+  terminal_restore::setResume(resumeModes());
+  writeAll(outputFd_, on ? kMouseOn : kMouseOff);
+}
+
+// What the terminal is sent when the reader continues after Ctrl-Z: its modes as the reader
+// keeps them.
+std::string TerminalBackend::resumeModes() const {
+  return capability("smkx") + std::string(kBracketedPasteOn) + (mouse_ ? std::string(kMouseOn) : std::string());
 }
 
 // One key read from the tty in non-canonical, no-echo mode; the modes are put back afterwards.

@@ -41,6 +41,7 @@ class TerminalBackend : public Backend {
   void writeAtCursor(std::string_view text) override;
   void reenterScreen() override;
   void childStarted(int pid) override;
+  void setMouse(bool on) override;
   void leaveFullScreen(const Page& page, int cursorRow) override;
   void waitKeyLineMode() override;
 
@@ -60,10 +61,12 @@ class TerminalBackend : public Backend {
   // The full-screen state made current for ncurses, or null in line mode.
   Screen* fullScreen();
   int readLineModeKey();
+  std::string resumeModes() const;
 
   int inputFd_;
   int outputFd_;
   bool utf8_ = false;
+  bool mouse_ = false;  // mouse reporting asked for
   std::unique_ptr<Screen> screen_;
 };
 

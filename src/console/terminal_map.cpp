@@ -18,27 +18,9 @@ namespace {
 
 constexpr std::array<int, 8> kPcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
-struct FunctionKey {
-  int code;
-  KeyCode key;
-};
-
-constexpr std::array<FunctionKey, 19> kFunctionKeys = {{
-    {curses_key::kF0 + 1, KeyCode{0, scan::kF1}},     {curses_key::kF0 + 2, KeyCode{0, scan::kF1 + 1}},
-    {curses_key::kF0 + 3, KeyCode{0, scan::kF1 + 2}}, {curses_key::kF0 + 4, KeyCode{0, scan::kF1 + 3}},
-    {curses_key::kF0 + 5, KeyCode{0, scan::kF5}},     {curses_key::kHome, KeyCode{0, scan::kHome}},
-    {curses_key::kUp, KeyCode{0, scan::kUp}},         {curses_key::kPageUp, KeyCode{0, scan::kPgUp}},
-    {curses_key::kEnd, KeyCode{0, scan::kEnd}},       {curses_key::kDown, KeyCode{0, scan::kDown}},
-    {curses_key::kPageDown, KeyCode{0, scan::kPgDn}}, {curses_key::kEnter, KeyCode{kEnter, 0}},
-    {curses_key::kBackspace, KeyCode{kBackspace, 0}}, {curses_key::kKeypadA1, KeyCode{0, scan::kHome}},
-    {curses_key::kKeypadA3, KeyCode{0, scan::kPgUp}}, {curses_key::kKeypadC1, KeyCode{0, scan::kEnd}},
-    {curses_key::kKeypadC3, KeyCode{0, scan::kPgDn}}, {curses_key::kFind, KeyCode{0, scan::kHome}},
-    {curses_key::kSelect, KeyCode{0, scan::kEnd}},
-}};
-
-// Control characters that are keys; the rest of 0 to 31 are dropped. Terminals send DEL or
-// Ctrl-H for Backspace and CR or LF for Enter. Ctrl-A, Ctrl-E, Ctrl-K, Ctrl-U and Ctrl-W edit an
-// entry at a prompt.
+// Control characters with a key of their own. Terminals send DEL or Ctrl-H for Backspace and CR
+// or LF for Enter. The other controls of Ctrl-A to Ctrl-Z are character keys of their own value;
+// NUL and 28 to 31 are dropped.
 struct ControlKey {
   std::uint32_t value;
   std::uint8_t ch;
@@ -95,21 +77,24 @@ constexpr KeyCode ext(std::uint8_t scanCode) { return KeyCode{0, scanCode}; }
 constexpr KeyCode chr(char ch) { return KeyCode{static_cast<std::uint8_t>(ch), 0}; }
 
 // "Esc O" and a final byte: the cursor keys in application cursor mode, F1 to F4, and the keypad
-// in application mode: Enter, the navigation layout of its digits (7 Home, 8 Up, 9 PgUp, 1 End,
-// 2 Down, 3 PgDn; 4, 5, 6 and 0 have no key here) and its operator keys.
-constexpr std::array<FinalKey, 22> kSs3Keys = {{
-    {U'A', ext(scan::kUp)},  {U'B', ext(scan::kDown)},   {U'H', ext(scan::kHome)},   {U'F', ext(scan::kEnd)},
-    {U'P', ext(scan::kF1)},  {U'Q', ext(scan::kF1 + 1)}, {U'R', ext(scan::kF1 + 2)}, {U'S', ext(scan::kF1 + 3)},
-    {U'M', chr(kEnter)},     {U'w', ext(scan::kHome)},   {U'x', ext(scan::kUp)},     {U'y', ext(scan::kPgUp)},
-    {U'q', ext(scan::kEnd)}, {U'r', ext(scan::kDown)},   {U's', ext(scan::kPgDn)},   {U'j', chr('*')},
-    {U'k', chr('+')},        {U'l', chr(',')},           {U'm', chr('-')},           {U'n', chr('.')},
-    {U'o', chr('/')},        {U'X', chr('=')},
+// in application mode: Enter, the navigation layout of its digits (7 Home, 8 Up, 9 PgUp, 4 Left,
+// 6 Right, 1 End, 2 Down, 3 PgDn, 0 Insert; 5 has no key here) and its operator keys.
+constexpr std::array<FinalKey, 27> kSs3Keys = {{
+    {U'A', ext(scan::kUp)},     {U'B', ext(scan::kDown)}, {U'H', ext(scan::kHome)},   {U'F', ext(scan::kEnd)},
+    {U'C', ext(scan::kRight)},  {U'D', ext(scan::kLeft)}, {U't', ext(scan::kLeft)},   {U'v', ext(scan::kRight)},
+    {U'p', ext(scan::kInsert)}, {U'P', ext(scan::kF1)},   {U'Q', ext(scan::kF1 + 1)}, {U'R', ext(scan::kF1 + 2)},
+    {U'S', ext(scan::kF1 + 3)}, {U'M', chr(kEnter)},      {U'w', ext(scan::kHome)},   {U'x', ext(scan::kUp)},
+    {U'y', ext(scan::kPgUp)},   {U'q', ext(scan::kEnd)},  {U'r', ext(scan::kDown)},   {U's', ext(scan::kPgDn)},
+    {U'j', chr('*')},           {U'k', chr('+')},         {U'l', chr(',')},           {U'm', chr('-')},
+    {U'n', chr('.')},           {U'o', chr('/')},         {U'X', chr('=')},
 }};
 
 // "Esc [" and a final byte without parameters: the cursor keys in normal cursor mode.
-constexpr std::array<FinalKey, 4> kCsiKeys = {{
+constexpr std::array<FinalKey, 6> kCsiKeys = {{
     {U'A', ext(scan::kUp)},
     {U'B', ext(scan::kDown)},
+    {U'C', ext(scan::kRight)},
+    {U'D', ext(scan::kLeft)},
     {U'H', ext(scan::kHome)},
     {U'F', ext(scan::kEnd)},
 }};
@@ -130,7 +115,9 @@ struct NumberKey {
 
 // "Esc [ n ~": the editing keys (Home is 1 or 7 and End 4 or 8, as terminals differ) and F1 to
 // F5 in the VT220 numbering.
-constexpr std::array<NumberKey, 11> kTildeKeys = {{
+constexpr std::array<NumberKey, 13> kTildeKeys = {{
+    {2, ext(scan::kInsert)},
+    {3, ext(scan::kDelete)},
     {1, ext(scan::kHome)},
     {7, ext(scan::kHome)},
     {4, ext(scan::kEnd)},
@@ -145,9 +132,12 @@ constexpr std::array<NumberKey, 11> kTildeKeys = {{
 }};
 
 constexpr int kPasteStart = 200;
-constexpr std::u32string_view kPasteEnd = U"\x1b[201~";
+constexpr std::u32string_view kPasteEndMarker = U"\x1b[201~";
 constexpr std::size_t kMaxParameters = 16;
 constexpr char32_t kEscape = 0x1B;
+constexpr std::uint32_t kCtrlA = 1;
+constexpr std::uint32_t kCtrlZ = 26;
+constexpr char32_t kCtrlL = 12;
 
 bool isParameterByte(char32_t ch) { return ch >= 0x30 && ch <= 0x3F; }
 bool isIntermediateByte(char32_t ch) { return ch >= 0x20 && ch <= 0x2F; }
@@ -190,15 +180,10 @@ const LineArtGlyphs* findLineArt(char32_t glyph) {
   return nullptr;
 }
 
-std::optional<KeyCode> decodeFunctionKey(std::uint32_t code) {
-  for (const FunctionKey& entry : kFunctionKeys)
-    if (static_cast<std::uint32_t>(entry.code) == code) return entry.key;
-  return std::nullopt;
-}
-
 std::optional<KeyCode> decodeCharacter(std::uint32_t value) {
   for (const ControlKey& entry : kControlKeys)
     if (entry.value == value) return KeyCode::character(entry.ch);
+  if (value >= kCtrlA && value <= kCtrlZ) return KeyCode::character(static_cast<std::uint8_t>(value));
   std::optional<std::uint8_t> byte = unicodeToCp437(static_cast<char32_t>(value));
   if (!byte) return std::nullopt;
   return KeyCode::character(*byte);
@@ -286,8 +271,15 @@ int colourPairFor(int ansiForeground, int ansiBackground, int foregroundCount) {
   return ansiBackground * 8 + ((ansiForeground & 7) ^ 7);
 }
 
-std::optional<KeyCode> decodeKey(std::uint32_t value, bool isFunctionKey) {
-  return isFunctionKey ? decodeFunctionKey(value) : decodeCharacter(value);
+std::optional<KeyCode> decodeKey(char32_t typed) { return decodeCharacter(typed); }
+
+std::optional<std::pair<int, int>> pageCellOf(int termRow, int termColumn, int termRows, int termColumns) {
+  if (termRow < 1 || termColumn < 1 || termRow > termRows || termColumn > termColumns) return std::nullopt;
+  const PageOrigin origin = pageOrigin(termRows, termColumns);
+  const int row = termRow - origin.rowOffset;
+  const int column = termColumn - origin.columnOffset;
+  if (row < 1 || column < 1 || row > kRows || column > kColumns) return std::nullopt;
+  return std::pair{row, column};
 }
 
 EscapeResult EscapeParser::feed(char32_t ch) {
@@ -297,15 +289,9 @@ EscapeResult EscapeParser::feed(char32_t ch) {
     case State::kCsi: return feedCsi(ch);
     case State::kLinuxFunction: return alt_ ? kIgnored : keyOrIgnored(keyOfFinal(kLinuxFunctionKeys, ch));
     case State::kSs3: return feedSs3(ch);
-    case State::kPaste: return feedPaste(ch);
+    case State::kX10Mouse: return --x10Left_ > 0 ? kNeedMore : kIgnored;
   }
   return kIgnored;
-}
-
-EscapeResult EscapeParser::feedFunctionKey() {
-  if (state_ != State::kPaste) return kIgnored;
-  pasteEndMatched_ = 0;
-  return kNeedMore;
 }
 
 // The Esc key, with what was read after it to be read again.
@@ -366,15 +352,54 @@ EscapeResult EscapeParser::feedCsi(char32_t ch) {
   return kIgnored;
 }
 
+// Up to three numbers of at most four digits, split by ";", as an SGR mouse report holds them.
+bool readNumbers(std::string_view text, std::array<int, 3>& numbers) {
+  std::size_t n = 0;
+  for (std::size_t start = 0; n < numbers.size(); ++n) {
+    std::size_t end = std::min(text.find(';', start), text.size());
+    int number = singleNumber(text.substr(start, end - start));
+    if (number < 0) return false;
+    numbers[n] = number;
+    if (end == text.size()) return n + 1 == numbers.size();
+    start = end + 1;
+  }
+  return false;
+}
+
+// An SGR mouse report, "Esc [ <" button ";" column ";" row, then "M" for a press or "m" for a
+// release. The button number adds 4, 8 and 16 for Shift, Alt and Ctrl and 32 for a motion; 64 and
+// 65 are the wheel. The wheel and the left button's plain press are events; the rest is dropped.
+EscapeResult mouseReport(std::string_view parameters, char32_t final) {
+  std::array<int, 3> numbers{};
+  if (final != U'M' || !readNumbers(parameters, numbers)) return kIgnored;
+  const auto [button, column, row] = numbers;
+  if (column < 1 || row < 1) return kIgnored;
+  std::uint8_t event = 0;
+  if (button == 64)
+    event = scan::kWheelUp;
+  else if (button == 65)
+    event = scan::kWheelDown;
+  else if (button == 0)
+    event = scan::kClick;
+  else
+    return kIgnored;
+  return EscapeResult{EscapeStep::kKey, KeyCode::extended(event), {}, row, column};
+}
+
 // No key the reader knows has intermediate bytes or more than one parameter; a second parameter
-// is a modifier (Ctrl-Up is "Esc [ 1 ; 5 A"), and modified keys are ignored.
+// is a modifier (Ctrl-Up is "Esc [ 1 ; 5 A"), and modified keys are ignored. A terminal without
+// decimal mouse reports sends "Esc [ M" and three bytes: they are read and dropped with it.
 EscapeResult EscapeParser::finishCsi(char32_t final) {
   if (malformed_ || intermediates_) return kIgnored;
-  if (final == U'~' && singleNumber(parameters_) == kPasteStart) {
-    state_ = State::kPaste;
+  if (final == U'~' && singleNumber(parameters_) == kPasteStart) return keyOrIgnored(ext(scan::kPasteBegin));
+  if (final == U'M' && parameters_.empty()) {
+    state_ = State::kX10Mouse;
+    x10Left_ = 3;
     return kNeedMore;
   }
   if (alt_) return kIgnored;
+  if (!parameters_.empty() && parameters_.front() == '<')
+    return mouseReport(std::string_view(parameters_).substr(1), final);
   if (final == U'~') return keyOrIgnored(keyOfNumber(singleNumber(parameters_)));
   if (!parameters_.empty()) return kIgnored;
   return keyOrIgnored(keyOfFinal(kCsiKeys, final));
@@ -394,14 +419,139 @@ EscapeResult EscapeParser::feedSs3(char32_t ch) {
   return kIgnored;
 }
 
-// Inside a bracketed paste everything is dropped until the end marker; its Esc cannot occur
-// inside the marker, so a mismatch restarts the match at that Esc or at nothing.
-EscapeResult EscapeParser::feedPaste(char32_t ch) {
-  if (ch == kPasteEnd[pasteEndMatched_])
-    ++pasteEndMatched_;
+void KeyDecoder::bindSequence(std::string_view sequence, KeyCode key) {
+  std::u32string points;
+  for (char ch : sequence) points.push_back(static_cast<unsigned char>(ch));
+  bound_.emplace_back(std::move(points), key);
+}
+
+void KeyDecoder::feed(std::string_view bytes) {
+  bytes_.append(bytes);
+  decodeUtf8();
+}
+
+// Whole characters go on to input_; a character cut short at the end waits in bytes_ for its
+// rest. A byte that cannot stand where it stands is dropped.
+void KeyDecoder::decodeUtf8() {
+  std::size_t i = 0;
+  while (i < bytes_.size()) {
+    const auto lead = static_cast<unsigned char>(bytes_[i]);
+    if (lead < 0x80 || !utf8_) {
+      input_.push_back(lead);
+      ++i;
+      continue;
+    }
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || lead > 0xF4) {
+      ++i;
+      continue;
+    }
+    char32_t point = lead & (0x7F >> length);
+    std::size_t k = 1;
+    for (; k < length && i + k < bytes_.size(); ++k) {
+      const auto next = static_cast<unsigned char>(bytes_[i + k]);
+      if ((next & 0xC0) != 0x80) break;
+      point = (point << 6) | (next & 0x3F);
+    }
+    if (k == length) {
+      input_.push_back(point);
+      i += length;
+    } else if (i + k == bytes_.size()) {
+      break;  // the rest has not arrived yet
+    } else {
+      i += k;  // broken off: the bytes so far are dropped, the one that broke it is read again
+    }
+  }
+  bytes_.erase(0, i);
+}
+
+std::optional<TerminalKey> KeyDecoder::next() {
+  while (keys_.empty() && !input_.empty()) {
+    const char32_t ch = input_.front();
+    input_.pop_front();
+    step(ch);
+  }
+  if (keys_.empty()) return std::nullopt;
+  TerminalKey key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void KeyDecoder::step(char32_t ch) {
+  if (escape_) {
+    keysInput_.push_back(ch);
+    finishEscape(escape_->feed(ch));
+  } else if (paste_) {
+    feedPaste(ch);
+  } else if (ch == kEscape) {
+    escape_.emplace();
+    keysInput_.assign(1, kEscape);
+  } else {
+    pushTyped(ch);
+  }
+}
+
+void KeyDecoder::finishEscape(EscapeResult result) {
+  if (result.step == EscapeStep::kNeedMore) return;
+  escape_.reset();
+  if (result.step == EscapeStep::kKey) {
+    keys_.push_back(TerminalKey{result.key, result.row, result.column});
+    input_.insert(input_.begin(), result.replay.begin(), result.replay.end());
+    if (result.key.isScan(scan::kPasteBegin)) paste_ = true;
+    return;
+  }
+  for (const auto& [sequence, key] : bound_)
+    if (sequence == keysInput_) keys_.push_back(TerminalKey{key});
+}
+
+void KeyDecoder::pushTyped(char32_t ch) {
+  if (std::optional<KeyCode> key = decodeCharacter(ch))
+    keys_.push_back(TerminalKey{*key, 0, 0, paste_, ch == kCtrlL && !paste_});
+}
+
+void KeyDecoder::releaseHeld() {
+  for (char32_t held : pasteHeld_) pushTyped(held);
+  pasteHeld_.clear();
+}
+
+// Inside a paste every code point is a key as typed, but for the end marker: its Esc cannot
+// occur inside the marker, so a mismatch gives the held code points as keys and starts again at
+// that Esc or at nothing.
+void KeyDecoder::feedPaste(char32_t ch) {
+  if (ch == kPasteEndMarker[pasteHeld_.size()]) {
+    pasteHeld_.push_back(ch);
+    if (pasteHeld_.size() < kPasteEndMarker.size()) return;
+    pasteHeld_.clear();
+    paste_ = false;
+    keys_.push_back(TerminalKey{ext(scan::kPasteEnd)});
+    return;
+  }
+  releaseHeld();
+  if (ch == kEscape)
+    pasteHeld_.assign(1, kEscape);
   else
-    pasteEndMatched_ = ch == kPasteEnd[0] ? 1 : 0;
-  return pasteEndMatched_ == kPasteEnd.size() ? kIgnored : kNeedMore;
+    pushTyped(ch);
+}
+
+void KeyDecoder::timedOut() {
+  bytes_.clear();
+  if (escape_) {
+    finishEscape(escape_->timedOut());
+  } else if (paste_ && input_.empty()) {
+    releaseHeld();
+    paste_ = false;
+    keys_.push_back(TerminalKey{ext(scan::kPasteEnd)});
+  }
+}
+
+void KeyDecoder::discard() {
+  bytes_.clear();
+  input_.clear();
+  keysInput_.clear();
+  pasteHeld_.clear();
+  escape_.reset();
+  paste_ = false;
+  keys_.clear();
 }
 
 std::optional<KeyCode> keyOfSequence(std::string_view sequence) {

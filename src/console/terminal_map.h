@@ -1,9 +1,8 @@
 /*
- * The pure half of the terminal backend: how PC colours, attribute bytes, glyphs and the keys
- * ncurses reports map onto a terminal, and the reading of escape sequences that ncurses' terminfo
- * entry does not list. Nothing here touches a terminal or includes curses, so the tables can be
- * checked by tests; terminal.cpp asserts at compile time that the ncurses key codes written out
- * below equal the library's own.
+ * The pure half of the terminal backend: how PC colours, attribute bytes and glyphs map onto a
+ * terminal, and how the bytes the keyboard sends (characters, escape sequences, mouse reports,
+ * bracketed pastes) become keys. Nothing here touches a terminal or includes curses, so the
+ * tables can be checked by tests.
  *
  * Colours come in two numberings: the PC's (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
  * 6 brown, 7 light grey, 8 to 15 bright) and ANSI's (0 black, 1 red, 2 green, 3 yellow, 4 blue,
@@ -12,9 +11,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -73,36 +74,13 @@ MonoLook monoLookOf(std::uint8_t attr);
 // form naming the size needed and the size the terminal has ("80 x 25", columns by rows).
 std::vector<std::string> enlargeRequest(int terminalRows, int terminalColumns);
 
-// Key codes ncurses reports with KEY_CODE_YES (the values of its KEY_ constants).
-namespace curses_key {
-inline constexpr int kDown = 0402;
-inline constexpr int kUp = 0403;
-inline constexpr int kHome = 0406;
-inline constexpr int kBackspace = 0407;
-inline constexpr int kF0 = 0410;  // F(n) is kF0 + n
-inline constexpr int kPageDown = 0522;
-inline constexpr int kPageUp = 0523;
-inline constexpr int kEnter = 0527;
-inline constexpr int kEnd = 0550;
-inline constexpr int kResize = 0632;
-// The keypad's corners and the VT220 Find/Select keys, which some terminals send for Home,
-// PgUp, End and PgDn.
-inline constexpr int kKeypadA1 = 0534;
-inline constexpr int kKeypadA3 = 0535;
-inline constexpr int kKeypadC1 = 0537;
-inline constexpr int kKeypadC3 = 0540;
-inline constexpr int kFind = 0552;
-inline constexpr int kSelect = 0601;
-}  // namespace curses_key
-
-// The reader's key for what get_wch returned: `value` with `isFunctionKey` when the call said
-// KEY_CODE_YES, else a typed character. Empty for anything the reader has no key for (the
-// resize event included).
-std::optional<KeyCode> decodeKey(std::uint32_t value, bool isFunctionKey);
+// The reader's key for a typed character (a code point): a character key, or empty for a control
+// character or a character the reader has no key for.
+std::optional<KeyCode> decodeKey(char32_t typed);
 
 // How long the backend waits for the next byte of an escape sequence (ncurses' escape delay is
-// the same), and for the next byte of a bracketed paste before it stops waiting for the end
-// marker, so that a paste whose marker was lost does not swallow keys for good.
+// the same), and for the next byte of a bracketed paste before it ends the paste without its end
+// marker, so that a paste whose marker was lost does not take keys for pasted text for good.
 inline constexpr int kEscapeDelayMs = 25;
 inline constexpr int kPasteQuietMs = 500;
 
@@ -111,48 +89,113 @@ inline constexpr int kPasteQuietMs = 500;
 inline constexpr std::string_view kBracketedPasteOn = "\x1b[?2004h";
 inline constexpr std::string_view kBracketedPasteOff = "\x1b[?2004l";
 
+// xterm's mouse reporting: presses and releases (mode 1000) with the cell in decimal
+// ("Esc [ < b ; column ; row M", mode 1006), so that any column can be told.
+inline constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+inline constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
+
+// The cell of the 80 x 25 page at cell (termRow, termColumn) of a terminal of termRows x
+// termColumns (all 1-based); empty outside the page. The page stands where pageOrigin puts it.
+std::optional<std::pair<int, int>> pageCellOf(int termRow, int termColumn, int termRows, int termColumns);
+
 // What an escape sequence came to: more input is needed, it was a key, or it is ignored whole.
 enum class EscapeStep { kNeedMore, kKey, kIgnore };
 struct EscapeResult {
   EscapeStep step = EscapeStep::kNeedMore;
   KeyCode key{};          // for kKey
   std::u32string replay;  // for kKey: code points read past the key, to be read again
+  int row = 0;            // for a mouse event: the terminal's cell, 1-based
+  int column = 0;
   friend bool operator==(const EscapeResult&, const EscapeResult&) = default;
 };
 
 // Reads what follows an Esc, one code point at a time, into one key or nothing: a CSI ("Esc [",
 // parameter bytes, intermediate bytes, a final byte) or an SS3 ("Esc O", a final byte) that is
-// known maps to its key; any other complete sequence, a key with a modifier parameter, Esc plus a
-// character (Alt+key) and a sequence cut short are ignored whole; a bracketed paste is ignored
-// from its start marker to its end marker. Only an Esc followed by nothing is the Esc key.
-// A parser starts just after the Esc and is used for one sequence.
+// known maps to its key; an SGR mouse report is a wheel step or a left-button press with its
+// cell; any other complete sequence, a key with a modifier parameter, other mouse reports, Esc
+// plus a character (Alt+key) and a sequence cut short are ignored whole. The start marker of a
+// bracketed paste is the key scan::kPasteBegin (what follows it is the paste's, see KeyDecoder).
+// Only an Esc followed by nothing is the Esc key. A parser starts just after the Esc and is used
+// for one sequence.
 class EscapeParser {
  public:
   // The next code point of the sequence.
   EscapeResult feed(char32_t ch);
-  // A key ncurses decoded itself arrived in the middle (an Alt-modified function key, or a
-  // function key inside a paste).
-  EscapeResult feedFunctionKey();
-  // Nothing more arrived within patienceMs().
+  // Nothing more arrived within kEscapeDelayMs.
   EscapeResult timedOut() const;
-  // How long to wait for the next code point.
-  int patienceMs() const { return state_ == State::kPaste ? kPasteQuietMs : kEscapeDelayMs; }
 
  private:
-  enum class State { kEscape, kCsiStart, kCsi, kLinuxFunction, kSs3, kPaste };
+  enum class State { kEscape, kCsiStart, kCsi, kLinuxFunction, kSs3, kX10Mouse };
 
   EscapeResult feedEscape(char32_t ch);
   EscapeResult feedCsi(char32_t ch);
   EscapeResult feedSs3(char32_t ch);
-  EscapeResult feedPaste(char32_t ch);
   EscapeResult finishCsi(char32_t final);
 
   State state_ = State::kEscape;
-  bool alt_ = false;                 // an Esc came first: whatever follows is ignored
-  std::string parameters_;           // CSI parameter bytes, at most kMaxParameters of them
-  bool intermediates_ = false;       // CSI intermediate bytes were seen
-  bool malformed_ = false;           // parameters out of place or too many; an SS3 with parameters
-  std::size_t pasteEndMatched_ = 0;  // code points of the paste end marker seen so far
+  bool alt_ = false;            // an Esc came first: whatever follows is ignored
+  std::string parameters_;      // CSI parameter bytes, at most kMaxParameters of them
+  bool intermediates_ = false;  // CSI intermediate bytes were seen
+  bool malformed_ = false;      // parameters out of place or too many; an SS3 with parameters
+  int x10Left_ = 0;             // bytes of an old-style mouse report still to come
+};
+
+// A key as the terminal sent it; for a mouse event, the terminal's cell (1-based) it happened on.
+struct TerminalKey {
+  KeyCode key{};
+  int row = 0;
+  int column = 0;
+  bool pasted = false;   // a character of a paste
+  bool repaint = false;  // Ctrl-L typed (not the glyph of byte 12, nor pasted): draw the page again
+  friend bool operator==(const TerminalKey&, const TerminalKey&) = default;
+};
+
+// The bytes read from the terminal, as keys: UTF-8 (or, in another locale, one byte a
+// character), control characters, escape sequences through EscapeParser, and bracketed pastes,
+// which come as scan::kPasteBegin, each pasted code point as the key typing it would be (control
+// characters and Esc as character keys), and scan::kPasteEnd. Ctrl-L outside a paste is marked as
+// the repaint it stands for. Sequences that the terminal's
+// description binds to a key and the parser does not know are looked up when the parser
+// ignores them. Input that is not yet a whole key waits for more, or for timedOut().
+class KeyDecoder {
+ public:
+  explicit KeyDecoder(bool utf8 = true) : utf8_(utf8) {}
+
+  // `sequence` (Esc first) is `key` on this terminal.
+  void bindSequence(std::string_view sequence, KeyCode key);
+  // Bytes as read from the terminal.
+  void feed(std::string_view bytes);
+  // The next whole key of what was fed, if there is one.
+  std::optional<TerminalKey> next();
+  // Whether input was fed that is not yet a key, or a paste is open: more is awaited for
+  // patienceMs(), then timedOut() is called.
+  bool partial() const { return escape_.has_value() || !bytes_.empty() || paste_; }
+  int patienceMs() const { return paste_ && !escape_ ? kPasteQuietMs : kEscapeDelayMs; }
+  // Nothing more arrived within patienceMs(): what stands is finished (a lone Esc is the Esc key,
+  // a sequence cut short is dropped, an open paste ends).
+  void timedOut();
+  // Whether a key or input that is not yet one is held.
+  bool holding() const { return !keys_.empty() || !input_.empty() || partial(); }
+  // Forgets everything held (type-ahead that is not to reach a child program).
+  void discard();
+
+ private:
+  void decodeUtf8();
+  void step(char32_t ch);
+  void finishEscape(EscapeResult result);
+  void feedPaste(char32_t ch);
+  void pushTyped(char32_t ch);
+  void releaseHeld();
+
+  bool utf8_;
+  std::string bytes_;           // the start of a UTF-8 character whose rest has not arrived
+  std::deque<char32_t> input_;  // code points not yet decoded
+  std::u32string keysInput_;    // the escape sequence's code points so far, Esc first
+  std::u32string pasteHeld_;    // code points inside a paste that may be its end marker
+  std::optional<EscapeParser> escape_;
+  bool paste_ = false;
+  std::deque<TerminalKey> keys_;  // decoded, not yet taken
+  std::vector<std::pair<std::u32string, KeyCode>> bound_;
 };
 
 // The key that the complete byte string `sequence` (as a terminfo entry binds it to a key code,

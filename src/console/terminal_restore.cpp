@@ -3,10 +3,12 @@
  */
 #include "console/terminal_restore.h"
 
+#include <fcntl.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -38,9 +40,25 @@ struct RestoreRecord {
   // SIGWINCH and SIGCONT signals so far: after each the terminal's size may have changed (a resize
   // while the reader was stopped went to the shell).
   volatile std::sig_atomic_t sizeSignals = 0;
+  // The read end of a pipe that gets a byte with each of them, so that a wait for a key can wait
+  // for them too (-1 until the handlers are installed); the write end.
+  int sizeSignalRead = -1;
+  int sizeSignalWrite = -1;
 };
 
 RestoreRecord gRestore;
+
+// One resize or continue signal more: counted, and told to a wait for input through the pipe.
+// A full pipe already tells it.
+void countSizeSignal() {
+  gRestore.sizeSignals = gRestore.sizeSignals + 1;
+  if (gRestore.sizeSignalWrite < 0) return;
+  const int saved = errno;
+  const char byte = 0;
+  ssize_t ignored = write(gRestore.sizeSignalWrite, &byte, 1);
+  (void)ignored;
+  errno = saved;
+}
 
 void restoreTerminal() {
   if (!gRestore.armed) return;
@@ -103,7 +121,7 @@ extern "C" void onResizeAlarm(int) {
 }
 
 extern "C" void onContinueSignal(int) {
-  gRestore.sizeSignals = gRestore.sizeSignals + 1;
+  countSizeSignal();
   if (gRestore.armed && !gRestore.childRunning) {
     itimerval shortly{};
     shortly.it_value.tv_usec = 50000;
@@ -152,6 +170,11 @@ void installSignalHandlersOnce() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+    gRestore.sizeSignalRead = ends[0];
+    gRestore.sizeSignalWrite = ends[1];
+  }
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) installHandler(sig, onTerminationSignal, 0);
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
     installHandler(sig, onCrashSignal, SA_RESETHAND | SA_NODEFER);
@@ -179,6 +202,15 @@ void arm(int inputFd, int outputFd, const std::string& reset, const termios* mod
 
 void disarm() { gRestore.armed = 0; }
 
+// Disarmed while the bytes change, so that a signal in between never sends half of them.
+void setResume(const std::string& resume) {
+  const std::sig_atomic_t armed = gRestore.armed;
+  gRestore.armed = 0;
+  gRestore.resumeLength = std::min(resume.size(), sizeof gRestore.resume);
+  std::memcpy(gRestore.resume, resume.data(), gRestore.resumeLength);
+  gRestore.armed = armed;
+}
+
 void disarmFor(int outputFd) {
   if (gRestore.outputFd == outputFd) gRestore.armed = 0;
 }
@@ -198,7 +230,7 @@ void wrapStopHandler() {
 void (*gCursesResizeHandler)(int) = nullptr;
 
 extern "C" void onResizeSignal(int sig) {
-  gRestore.sizeSignals = gRestore.sizeSignals + 1;
+  countSizeSignal();
   if (gCursesResizeHandler) gCursesResizeHandler(sig);
 }
 
@@ -213,6 +245,15 @@ bool wrapResizeHandler() {
 }
 
 long sizeSignals() { return gRestore.sizeSignals; }
+
+int sizeSignalFd() { return gRestore.sizeSignalRead; }
+
+void drainSizeSignalFd() {
+  char bytes[64];
+  if (gRestore.sizeSignalRead < 0) return;
+  while (read(gRestore.sizeSignalRead, bytes, sizeof bytes) > 0) {
+  }
+}
 
 void defaultStopHandling() { std::signal(SIGTSTP, SIG_DFL); }
 

@@ -30,6 +30,8 @@ void installSignalHandlersOnce();
 void arm(int inputFd, int outputFd, const std::string& reset, const termios* modes, const std::string& resume = {},
          const std::string& stop = {});
 void disarm();
+// Replaces what is written when the process continues after Ctrl-Z (a mode switched on meanwhile).
+void setResume(const std::string& resume);
 // Disarms the restore if it was armed for `outputFd` (a backend on another terminal leaves it).
 void disarmFor(int outputFd);
 
@@ -42,6 +44,10 @@ bool wrapResizeHandler();
 // The resize (SIGWINCH) and continue (SIGCONT) signals so far: after each the terminal's size may
 // have changed.
 long sizeSignals();
+// A descriptor that is readable after such a signal, for a wait on input to wait on too (-1 if
+// there is none), and the reading of what it holds.
+int sizeSignalFd();
+void drainSizeSignalFd();
 
 // Ctrl-Z takes its default action again: the terminal library's handler would bring the full
 // screen back on continuing.
