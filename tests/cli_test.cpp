@@ -133,9 +133,11 @@ struct ShortOutput : cli::Output {
     taken += text;
     return true;
   }
+  void note(std::string_view text) override { notes.emplace_back(text); }
   int room;
   int calls = 0;
   std::string taken;
+  std::vector<std::string> notes;
 };
 
 struct SampleCollection : support::Flow {

@@ -60,9 +60,9 @@ expect no_article_zero       1 -                     "pxread: issue 88 has no ar
 expect no_article_phrase     1 -                     "pxread: issue 88 has no article whose title holds \"zzz\"" -- $x --cat 88 zzz
 expect missing_article       2 -                     "pxread: --cat needs ARTICLE"                          -- $x --cat 88
 expect missing_issue         2 -                     "pxread: --toc needs ISSUE"                            -- $x --toc
-expect two_modes             2 -                     "pxread: only one of --list, --toc and --cat can be given" -- $x --list --toc 88
+expect two_modes             2 -                     "pxread: only one of --list, --toc, --cat and --grep can be given" -- $x --list --toc 88
 expect bad_colour            2 -                     "pxread: unknown option --color=sometimes"             -- $x --list --color=sometimes
-expect colour_without_mode   2 -                     "pxread: --color is for --list, --toc and --cat"       -- $x --color=never
+expect colour_without_mode   2 -                     "pxread: --color is for --list, --toc, --cat and --grep" -- $x --color=never
 expect extra_word            2 -                     "pxread: only one directory can be named"              -- $x --toc 88 . extra
 expect no_directory          2 -                     "pxread: cannot enter $scratch/none: No such file or directory" -- $x --list "$scratch/none"
 [ -w /dev/full ] && expect output_fails 2 - "pxread: cannot write the output: No space left on device" -- sh -c "exec $x --list > /dev/full"

@@ -29,6 +29,7 @@ constexpr ModeOption kModes[] = {
     {"--list", Action::kList, {}, 0},
     {"--toc", Action::kToc, {"ISSUE"}, 1},
     {"--cat", Action::kCat, {"ISSUE", "ARTICLE"}, 2},
+    {"--grep", Action::kGrep, {"PHRASE"}, 1},
 };
 
 const ModeOption* modeOption(std::string_view argument) {
@@ -56,7 +57,8 @@ CommandLine finish(CommandLine result, std::vector<std::string> words, bool colo
   const ModeOption& mode = modeOf(result.action);
   if (words.size() < mode.operandCount)
     return usageError(std::string(mode.option) + " needs " + std::string(mode.operandNames[words.size()]));
-  if (colourGiven && !isPrintingMode(result.action)) return usageError("--color is for --list, --toc and --cat");
+  if (colourGiven && !isPrintingMode(result.action))
+    return usageError("--color is for --list, --toc, --cat and --grep");
   for (std::size_t k = 0; k < mode.operandCount; ++k)
     if (words[k].empty()) return usageError(std::string(mode.operandNames[k]) + " is empty");
   if (words.size() > mode.operandCount) {
@@ -71,7 +73,7 @@ CommandLine finish(CommandLine result, std::vector<std::string> words, bool colo
 }  // namespace
 
 bool isPrintingMode(Action action) {
-  return action == Action::kList || action == Action::kToc || action == Action::kCat;
+  return action == Action::kList || action == Action::kToc || action == Action::kCat || action == Action::kGrep;
 }
 
 CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
@@ -88,7 +90,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     } else if (option && argument == "--version") {
       return {Action::kVersion, "", "", {}, {}, false};
     } else if (const ModeOption* mode = option ? modeOption(argument) : nullptr) {
-      if (result.action != Action::kRun) return usageError("only one of --list, --toc and --cat can be given");
+      if (result.action != Action::kRun) return usageError("only one of --list, --toc, --cat and --grep can be given");
       result.action = mode->action;
     } else if (const std::optional<ColourChoice> colour = option ? colourOption(argument) : std::nullopt) {
       result.colour = *colour;
