@@ -113,6 +113,7 @@ std::string usageText() {
          "       pxread --list [--color=WHEN] [DIRECTORY]\n"
          "       pxread --toc ISSUE [--color=WHEN] [DIRECTORY]\n"
          "       pxread --cat ISSUE ARTICLE [--color=WHEN] [DIRECTORY]\n"
+         "       pxread --grep PHRASE [--color=WHEN] [DIRECTORY]\n"
          "       pxread --help | --version\n"
          "\n"
          "Reads the Pelliwax issues of DIRECTORY (default: the current directory), or of\n"
@@ -128,8 +129,11 @@ std::string usageText() {
          "  --cat ISSUE ARTICLE\n"
          "                print ARTICLE (its number on --toc's list, or a phrase of its\n"
          "                title) as the viewer shows it, as UTF-8 text\n"
-         "  --color=WHEN  colours for --list, --toc and --cat: auto (the default: on a\n"
-         "                terminal, unless NO_COLOR is set), always or never\n"
+         "  --grep PHRASE print every line of every article that holds PHRASE, in any\n"
+         "                case, as FILE:ARTICLE:LINE:text (the numbers as --toc and the\n"
+         "                viewer count); lines are compared as T compares them\n"
+         "  --color=WHEN  colours for --list, --toc, --cat and --grep: auto (the default:\n"
+         "                on a terminal, unless NO_COLOR is set), always or never\n"
          "  --mouse       the wheel scrolls, a click moves the bar or opens, the arrows\n"
          "                of the bottom rule page (also MOUSE=ON in PXREAD.CFG); it takes\n"
          "                the terminal's own text selection (Shift often gives it back)\n"
@@ -152,6 +156,9 @@ std::string usageText() {
          "--list, --toc and --cat: 0 when printed, 1 when the issue or article named does\n"
          "not exist (or no issue was found), 2 after a usage error or when the collection\n"
          "cannot be read.\n"
+         "--grep: 0 when a line matched, 1 when none did, 2 after a usage error, when the\n"
+         "collection cannot be read, or when an issue could not be read (it is passed\n"
+         "over with a line on standard error).\n"
          "The manual is PXREAD.DOC, or man pxread.\n";
 }
 
