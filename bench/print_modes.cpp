@@ -1,8 +1,11 @@
 /*
- * The printing modes as a shell runs them: `pxread --cat` of the last article of a 2 MB issue,
- * whose body stands at the end of the file, against `cat` of the whole file, each a whole process
- * started and waited for, standard output on /dev/null. Both are timed in the same run and the
- * summary prints them side by side with their ratio.
+ * The printing modes as a shell runs them, each a whole process started and waited for, standard
+ * output on /dev/null, timed in the same run and printed side by side with their ratios:
+ *   - `pxread --cat` of the last article of a 2 MB issue, whose body stands at the end of the
+ *     file, against `cat` of the whole file;
+ *   - `pxread --grep "sysop mail"` over 98 issues of 300 KB (the text search's collection, where
+ *     the phrase stands a few dozen times in every issue) against `grep -ciF` of the phrase over
+ *     the same files (LC_ALL=C, as grep runs fastest).
  * bench_print_modes [benchmark flags] [path-to-pxread].
  */
 #include <fcntl.h>
@@ -48,8 +51,25 @@ std::string largeIssue() {
   return issue;
 }
 
-// Runs `arguments` with standard output on /dev/null; its exit status, or -1 when it did not run.
-int runQuietly(const std::vector<std::string>& arguments) {
+// The text search's benchmark collection (bench/collection.h, which needs the host's headers).
+constexpr int kFirstIssue = 101;
+constexpr int kLastIssue = 198;
+constexpr int kIssues = kLastIssue - kFirstIssue + 1;
+constexpr std::size_t kSearchedIssueBytes = 300'000;
+const std::string kPhrase = "sysop mail";
+
+// The collection of the text search's benchmark: issues 101 to 198 of about 300 KB.
+void writeSearchedIssues(const support::TempDir& dir) {
+  for (int n = kFirstIssue; n <= kLastIssue; ++n) {
+    const std::string title = "Pelliwax Issue " + std::to_string(n) + "    " + std::to_string(n % 28 + 1) + " May 2003";
+    dir.write("PELLIWAX." + std::to_string(n),
+              bench::SyntheticIssue(static_cast<std::uint32_t>(n)).make(kSearchedIssueBytes, title));
+  }
+}
+
+// Runs `arguments` with standard output on /dev/null, in the environment `environment` (the
+// program's own when null); its exit status, or -1 when it did not run.
+int runQuietly(const std::vector<std::string>& arguments, char** environment = environ) {
   std::vector<char*> argv;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -57,7 +77,7 @@ int runQuietly(const std::vector<std::string>& arguments) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment);
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) return -1;
   int status = 0;
@@ -65,9 +85,9 @@ int runQuietly(const std::vector<std::string>& arguments) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void runEach(benchmark::State& state, const std::vector<std::string>& arguments) {
+void runEach(benchmark::State& state, const std::vector<std::string>& arguments, char** environment = environ) {
   for (auto _ : state) {
-    if (runQuietly(arguments) != 0) {
+    if (runQuietly(arguments, environment) != 0) {
       state.SkipWithError("the command failed");
       break;
     }
@@ -101,6 +121,22 @@ void printSummary(const bench::RatioReporter& reporter, std::size_t bytes, int l
   std::printf("  (for reference, the target is at most 2)\n");
 }
 
+void printGrepSummary(const bench::RatioReporter& reporter, int lines) {
+  const double grep = reporter.seconds("grep_ciF/98x300KB");
+  const double plain = reporter.seconds("pxread_grep/98x300KB");
+  const double colour = reporter.seconds("pxread_grep_colour/98x300KB");
+  if (std::isnan(grep)) return;
+  std::printf(
+      "\n\"%s\" in %d issues of %zu bytes (%d lines found) by pxread --grep against grep -ciF of the\n"
+      "same files (LC_ALL=C), whole processes, fastest of %d repetitions each (same run):\n",
+      kPhrase.c_str(), kIssues, kSearchedIssueBytes, lines, kRepetitions);
+  std::printf("  grep -ciF %9.1f us  pxread --grep %9.1f us  ratio %.2f   --color=always %9.1f us  ratio %.2f\n",
+              grep * 1e6, plain * 1e6, plain / grep, colour * 1e6, colour / grep);
+  std::printf("  of which: pxread --list (start-up and discovery) %9.1f us\n",
+              reporter.seconds("pxread_list/98x300KB") * 1e6);
+  std::printf("  (for reference, the target is at most 1.5)\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,9 +168,36 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime()
         ->Repetitions(kRepetitions);
+
+  support::TempDir searched;
+  writeSearchedIssues(searched);
+  std::vector<std::string> grep = {"/usr/bin/grep", "-ciF", kPhrase};
+  if (access(grep[0].c_str(), X_OK) != 0) grep[0] = "/bin/grep";
+  for (int n = kFirstIssue; n <= kLastIssue; ++n)
+    grep.push_back(searched.path() + "/" + "PELLIWAX." + std::to_string(n));
+  static char cLocale[] = "LC_ALL=C";
+  static char* grepEnvironment[] = {cLocale, nullptr};
+  const std::vector<std::string> grepPlain = {binary, "--grep", kPhrase, searched.path()};
+  std::vector<std::string> grepColour = grepPlain;
+  grepColour.insert(grepColour.begin() + 1, "--color=always");
+  const std::vector<std::string> list = {binary, "--list", searched.path()};
+  const int found = linesPrinted(grepPlain);
+  benchmark::RegisterBenchmark("grep_ciF/98x300KB", [grep](benchmark::State& s) { runEach(s, grep, grepEnvironment); })
+      ->Unit(benchmark::kMicrosecond)
+      ->UseRealTime()
+      ->Repetitions(kRepetitions);
+  for (const auto& [name, arguments] :
+       {std::pair{"pxread_list/98x300KB", list}, std::pair{"pxread_grep/98x300KB", grepPlain},
+        std::pair{"pxread_grep_colour/98x300KB", grepColour}})
+    benchmark::RegisterBenchmark(name, [arguments = arguments](benchmark::State& s) { runEach(s, arguments); })
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime()
+        ->Repetitions(kRepetitions);
+
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printSummary(reporter, issue.size(), lines);
+  printGrepSummary(reporter, found);
   benchmark::Shutdown();
   return 0;
 }

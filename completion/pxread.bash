@@ -1,6 +1,6 @@
 # bash completion for pxread: the options, the issue numbers of the collection in the current
-# directory after --toc and --cat, the article numbers of that issue after --cat ISSUE, and
-# directories for the last word. Needs nothing but bash (no bash-completion functions); installed
+# directory after --toc and --cat, the article numbers of that issue after --cat ISSUE, nothing
+# for the phrase of --grep, and directories for the last word. Needs nothing but bash (no bash-completion functions); installed
 # as share/bash-completion/completions/pxread, where bash-completion loads it on demand.
 
 _pxread_words() {
@@ -19,7 +19,7 @@ _pxread() {
   for ((k = 1; k < COMP_CWORD; k++)); do
     word=${COMP_WORDS[k]}
     case $word in
-      --list | --toc | --cat) mode=$word ;;
+      --list | --toc | --cat | --grep) mode=$word ;;
       = | -*) ;;
       *)
         [[ ${COMP_WORDS[k - 1]} == = ]] && continue
@@ -38,11 +38,14 @@ _pxread() {
     return
   fi
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '--list --toc --cat --color=auto --color=always --color=never --help --version' -- "$cur"))
+    COMPREPLY=($(compgen -W '--list --toc --cat --grep --color=auto --color=always --color=never --help --version' -- "$cur"))
     return
   fi
   local words=
-  if [[ ($mode == --toc || $mode == --cat) && $operands -eq 0 ]]; then
+  if [[ $mode == --grep && $operands -eq 0 ]]; then
+    # A phrase of the user's own: nothing to offer.
+    return
+  elif [[ ($mode == --toc || $mode == --cat) && $operands -eq 0 ]]; then
     words=$(_pxread_words "$program" --list)
   elif [[ $mode == --cat && $operands -eq 1 ]]; then
     words=$(_pxread_words "$program" --toc "$issue")

@@ -2,6 +2,7 @@
 // article are found by, and what a mode does when the output or an issue file fails.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,9 +134,11 @@ struct ShortOutput : cli::Output {
     taken += text;
     return true;
   }
+  void note(std::string_view text) override { notes.emplace_back(text); }
   int room;
   int calls = 0;
   std::string taken;
+  std::vector<std::string> notes;
 };
 
 struct SampleCollection : support::Flow {
@@ -146,9 +149,10 @@ struct SampleCollection : support::Flow {
   }
   int run(std::vector<std::string> words, cli::Output& out) {
     driver::CommandLine line;
-    line.action = words[0] == "--list"  ? driver::CommandLine::Action::kList
-                  : words[0] == "--toc" ? driver::CommandLine::Action::kToc
-                                        : driver::CommandLine::Action::kCat;
+    line.action = words[0] == "--list"   ? driver::CommandLine::Action::kList
+                  : words[0] == "--toc"  ? driver::CommandLine::Action::kToc
+                  : words[0] == "--grep" ? driver::CommandLine::Action::kGrep
+                                         : driver::CommandLine::Action::kCat;
     line.operands.assign(words.begin() + 1, words.end());
     return cli::runMode(reader, line, false, out, message);
   }
@@ -163,6 +167,58 @@ TEST(PrintingModes, OutputThatCanTakeNoMoreEndsTheModeAtOnce) {
   EXPECT_EQ(f.message, "");
   // No song was started, nor any other command.
   EXPECT_TRUE(f.host.commands.empty());
+}
+
+TEST(PrintingModes, AGrepPhraseIsTheCp437TextAnIssueHoldsForIt) {
+  const struct {
+    std::string_view typed;
+    std::optional<std::string> phrase;
+  } cases[] = {
+      {"sysop mail", "SYSOP MAIL"},
+      {"caf\u00e9 \u00c9t\u00e9", "CAF\x82 \x90T\x82"},  // accented letters keep their case, as in T
+      {"\u2502 owl", "\xb3 OWL"},                        // line art
+      {"\u2302", "\x7f"},                                // the house is byte 127
+      {"\x82", "\x82"},                                  // a byte that begins no UTF-8 character
+      {"\xc3", "\xc3"},                                  // a character cut short
+      {"\xc0\xa0", "\xc0\xa0"},                          // an overlong blank is no blank
+      {"owl\u20ac", std::nullopt},                       // no PC glyph
+      {"a\tb", std::nullopt},                            // a tab is a control; stored lines hold none
+  };
+  for (const auto& c : cases) EXPECT_EQ(cli::searchPhrase(c.typed), c.phrase) << c.typed;
+}
+
+TEST(PrintingModes, GrepPassesOverAnIssueItCannotReadAndSaysSoInItsStatus) {
+  SampleCollection f;
+  f.dir.write("PELLIWAX.101", support::readSample("PELLIWAX.101"));
+  int opens = 0;
+  f.host.onOpenInput = [&](const std::string& name) {
+    // The second open of issue 88 is the search's; discovery's was the first.
+    if (name.find("PELLIWAX.088") != std::string::npos && ++opens == 2)
+      throw host::HostError(host::error::kPathFileAccess, "open input", name);
+  };
+  ShortOutput out(100);
+  EXPECT_EQ(f.run({"--grep", "sysop"}, out), cli::kUnreadable);
+  EXPECT_EQ(out.notes,
+            std::vector<std::string>{"passed over PELLIWAX.088: Path/File access error (open input: .\\PELLIWAX.088)"});
+  // Issue 101 is searched all the same.
+  EXPECT_EQ(out.taken,
+            "PELLIWAX.101:2:11:the fastest speed it answered at, its sysop and what it is known for.\n"
+            "PELLIWAX.101:2:23:the sysop at night unless the house is on fire. Upload before you take.\n");
+  EXPECT_EQ(f.message, "");
+  EXPECT_FALSE(f.host.inputOpen());
+}
+
+TEST(PrintingModes, GrepEndsAtTheFirstLineTheOutputRefuses) {
+  SampleCollection f;
+  f.dir.write("PELLIWAX.101", support::readSample("PELLIWAX.101"));
+  std::vector<std::string> opened;
+  f.host.onOpenInput = [&](const std::string& name) { opened.push_back(name); };
+  ShortOutput out(1);
+  EXPECT_EQ(f.run({"--grep", "e"}, out), cli::kUnreadable);
+  EXPECT_EQ(out.calls, 2);  // nothing tried after the refused line
+  // Issue 101 was read by discovery only: the search ended in issue 88.
+  EXPECT_EQ(opened, (std::vector<std::string>{"PXREAD.CFG", ".\\PELLIWAX.088", ".\\PELLIWAX.101", ".\\PELLIWAX.088"}));
+  EXPECT_TRUE(out.notes.empty());
 }
 
 TEST(PrintingModes, AnIssueThatCannotBeReadAfterDiscoveryIsAnUnreadableCollection) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The bash completion, called as bash calls it (COMP_WORDS, COMP_CWORD) in the sample collection:
 # the options, the issue numbers after --toc and --cat, the article numbers after --cat ISSUE,
-# directories otherwise. It needs no bash-completion functions.
+# nothing for the phrase of --grep, directories otherwise. It needs no bash-completion functions.
 # Usage: completion_test.sh PXREAD SAMPLES COMPLETION_FILE
 pxread=$1 samples=$2 completion=$3
 failures=0
@@ -42,8 +42,13 @@ check "87 88 92 101 150" --color = never --toc ""
 check "auto always never" --list --color =
 check "always" --list --color = al
 check "" --cat 99 ""
+check "--grep" --g
 check "" --cat 88 3 x
 [ "$(complete_words --list "")" = "" ] && echo "ok: --list completes directories (none here)" \
   || { echo "FAIL: --list in a directory without subdirectories: $(complete_words --list "")"; failures=$((failures + 1)); }
 cd .. && check "samples" --list sam
+# The phrase of --grep is no directory; the word after it is.
+check "" --grep sam
+check "" --color = always --grep sam
+check "samples" --grep "sysop mail" sam
 exit $((failures > 0))

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# pxread's printing modes (--list, --toc, --cat) as a script runs them: a table of invocations in
+# pxread's printing modes (--list, --toc, --cat, --grep) as a script runs them: a table of invocations in
 # the sample collection, each with its exit status, its standard output (a file of
 # tests/fixtures/cli, or nothing) and the first line of its standard error; then a terminal as
 # standard output, a pipe closed early, a collection read through PXREAD.CFG and one that cannot
@@ -53,6 +53,20 @@ expect cat_ratings_colour    0 cat_88_4.colour.out   ""                         
 expect cat_headings_colour   0 cat_87_2.colour.out   ""                                                     -- $x --cat 87 2 --color=always
 expect cat_cp437_glyphs      0 cat_101_2.out         ""                                                     -- $x --cat 101 2
 expect cat_without_body      0 -                     ""                                                     -- $x --cat 88 2
+expect grep_two_issues       0 grep_sysop.out        ""                                                     -- $x --grep sysop
+expect grep_any_case         0 grep_sysop.out        ""                                                     -- $x --grep SySoP
+expect grep_marks_colour     0 grep_sysop.colour.out ""                                                     -- $x --grep sysop --color=always
+expect grep_heading_colour   0 grep_mix.colour.out   ""                                                     -- $x --color=always --grep mix
+expect grep_rating_colour    0 grep_nearly.colour.out ""                                                    -- $x --grep nearly --color=always
+expect grep_no_color_env     0 grep_sysop.out        ""                                                     -- env NO_COLOR=1 $x --grep sysop
+expect grep_nothing          1 -                     ""                                                     -- $x --grep "no such phrase"
+expect grep_across_mark      1 -                     ""                                                     -- $x --grep "one  portamento"
+expect grep_with_mark        0 grep_portamento.out   ""                                                     -- $x --grep 'one `portamento'
+expect grep_line_art         0 grep_box.out          ""                                                     -- $x --grep "│ owl station"
+expect grep_no_such_glyph    1 -                     ""                                                     -- $x --grep "owl€"
+expect grep_tab              1 -                     ""                                                     -- $x --grep $'channels\tmix'
+expect grep_missing          2 -                     "pxread: --grep needs PHRASE"                          -- $x --grep
+expect grep_empty            2 -                     "pxread: PHRASE is empty"                              -- $x --grep ""
 expect no_issue              1 -                     "pxread: no issue 99 in the collection"                -- $x --toc 99
 expect no_issue_name         1 -                     "pxread: no issue PELLIWAX.050 in the collection"      -- $x --cat PELLIWAX.050 1
 expect no_article_number     1 -                     "pxread: issue 88 has no article 8"                    -- $x --cat 88 8
@@ -60,14 +74,30 @@ expect no_article_zero       1 -                     "pxread: issue 88 has no ar
 expect no_article_phrase     1 -                     "pxread: issue 88 has no article whose title holds \"zzz\"" -- $x --cat 88 zzz
 expect missing_article       2 -                     "pxread: --cat needs ARTICLE"                          -- $x --cat 88
 expect missing_issue         2 -                     "pxread: --toc needs ISSUE"                            -- $x --toc
-expect two_modes             2 -                     "pxread: only one of --list, --toc and --cat can be given" -- $x --list --toc 88
+expect two_modes             2 -                     "pxread: only one of --list, --toc, --cat and --grep can be given" -- $x --list --toc 88
 expect bad_colour            2 -                     "pxread: unknown option --color=sometimes"             -- $x --list --color=sometimes
-expect colour_without_mode   2 -                     "pxread: --color is for --list, --toc and --cat"       -- $x --color=never
+expect colour_without_mode   2 -                     "pxread: --color is for --list, --toc, --cat and --grep" -- $x --color=never
 expect extra_word            2 -                     "pxread: only one directory can be named"              -- $x --toc 88 . extra
 expect no_directory          2 -                     "pxread: cannot enter $scratch/none: No such file or directory" -- $x --list "$scratch/none"
 [ -w /dev/full ] && expect output_fails 2 - "pxread: cannot write the output: No space left on device" -- sh -c "exec $x --list > /dev/full"
 mkdir "$scratch/empty"
 expect empty_collection      1 -                     "pxread: No Pelliwax issues found in the specified path(s)." -- $x --list "$scratch/empty"
+expect grep_empty_collection 1 -                     "pxread: No Pelliwax issues found in the specified path(s)." -- $x --grep x "$scratch/empty"
+(cd / && expect grep_directory_named 0 grep_sysop.out "" -- $x --grep sysop "$samples")
+
+# Each line --grep prints is the line --cat prints at that article and line number.
+mismatches=0 checked=0
+while IFS= read -r found; do
+  file=${found%%:*} rest=${found#*:}
+  article=${rest%%:*} rest=${rest#*:}
+  number=${rest%%:*} text=${rest#*:}
+  shown=$scratch/cat_${file}_$article
+  [ -f "$shown" ] || "$x" --cat "$file" "$article" > "$shown"
+  [ "$(sed -n "${number}p" "$shown")" = "$text" ] || { mismatches=$((mismatches + 1)); echo "  differs: $found"; }
+  checked=$((checked + 1))
+done < <("$x" --grep " e")
+[ "$checked" -gt 50 ] && [ "$mismatches" = 0 ] && pass "each of $checked lines of --grep is --cat's line at its number" \
+  || fail "--grep against --cat: $mismatches of $checked lines differ"
 (cd / && expect directory_named 0 cat_88_3.out "" -- $x --cat 88 3 "$samples")
 
 # Standard output a terminal: colours unless --color=never or NO_COLOR (the pseudo-terminal
@@ -77,6 +107,7 @@ if command -v script >/dev/null 2>&1; then
   expect terminal_colour     0 cat_88_1.colour.out   "" -- on_terminal "$x --cat 88 1"
   expect terminal_never      0 cat_88_1.out          "" -- on_terminal "$x --cat 88 1 --color=never"
   expect terminal_no_color   0 cat_88_1.out          "" -- on_terminal "NO_COLOR=1 $x --cat 88 1"
+  expect terminal_grep       0 grep_sysop.colour.out "" -- on_terminal "$x --grep sysop"
 else
   echo "no script (util-linux): the terminal cases are not run"
 fi
@@ -98,6 +129,17 @@ for ignored in no yes; do
 done
 first=$("$x" --cat 101 2 | head -n 1)
 [ "$first" = "$(head -n 1 "$fixtures/cat_101_2.out")" ] && pass "head -1 takes the first line" || fail "head -1: '$first'"
+# --grep stops at the first line it cannot write, as grep does.
+(
+  sleep 0.3
+  exec "$x" --grep " " 2> "$scratch/grep_pipe.err"
+) | :
+status=${PIPESTATUS[0]}
+[ "$status" = 141 ] && [ ! -s "$scratch/grep_pipe.err" ] && pass "--grep into a closed pipe: status 141, quiet" \
+  || fail "--grep into a closed pipe: status $status, standard error '$(cat "$scratch/grep_pipe.err")'"
+first=$("$x" --grep sysop 2> "$scratch/grep_head.err" | head -1)
+[ "$first" = "$(head -n 1 "$fixtures/grep_sysop.out")" ] && [ ! -s "$scratch/grep_head.err" ] \
+  && pass "--grep | head -1 takes the first match, quietly" || fail "--grep | head -1: '$first' $(cat "$scratch/grep_head.err")"
 
 # A collection through PXREAD.CFG: two search paths, the second of which accepts any PELLIWAX name.
 collection=$scratch/collection
@@ -116,6 +158,10 @@ fixtures=$scratch expect configured_not_listed 1 - "pxread: no issue 88 in the c
 grep -q "no issue 50" "$scratch/direct.cat" && [ -s "$scratch/configured.cat" ] \
   && pass "an issue found only through PXREAD.CFG's second path prints" || fail "issue 50: $(cat "$scratch/configured.cat" "$scratch/direct.cat")"
 
+# --grep through PXREAD.CFG: the issues of both search paths in the catalogue's order (issue 50
+# only through the second), and not PELLIWAX.088, which no search path lists.
+expect configured_grep 0 grep_configured.out "" -- $x --grep "the editor" "$collection"
+
 # A collection that cannot be read: status 2 and the error. The file protection is ignored for
 # root, so the case runs as nobody there.
 unreadable=$scratch/unreadable
@@ -128,6 +174,15 @@ as=()
 if [ "$(id -u)" != 0 ] || command -v setpriv >/dev/null 2>&1; then
   expect unreadable_configuration 2 - "pxread: cannot read the collection: Path/File access error (open input: PXREAD.CFG)" \
     -- "${as[@]}" $x --list "$unreadable"
+  # An issue file that cannot be read is passed over by discovery, as the reader passes over it:
+  # it is no issue of the collection, for --grep as for --list, and nothing is said about it.
+  closed=$scratch/closed
+  mkdir "$closed"
+  cp "$samples/PELLIWAX.088" "$samples/PELLIWAX.101" "$closed/"
+  chmod 0 "$closed/PELLIWAX.101"
+  chmod 755 "$closed"
+  head -n 1 "$fixtures/grep_sysop.out" > "$scratch/closed.out"
+  fixtures=$scratch expect grep_unreadable_issue 0 closed.out "" -- "${as[@]}" $x --grep sysop "$closed"
 else
   echo "root without setpriv: the unreadable collection is not tried"
 fi

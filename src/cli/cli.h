@@ -1,8 +1,9 @@
 /*
  * The modes that print the collection on standard output instead of running the screens:
  * --list (the catalogue), --toc (an issue's article list), --cat (one article as the viewer shows
- * it). Each reads the collection as the reader does (PXREAD.CFG, the search paths, discovery, the
- * index, the loader), needs no terminal, starts no music and never enters the full screen.
+ * it), --grep (every line of every article that holds a phrase). Each reads the collection as the reader does
+ * (PXREAD.CFG, the search paths, discovery, the index, the loader), needs no terminal, starts no music and never enters
+ * the full screen.
  *
  * Line formats, fields separated by one tab (a tab of an issue file is shown as its glyph, so a
  * field never holds one):
@@ -11,12 +12,18 @@
  *   --toc    NUMBER <tab> TITLE <tab> AUTHOR   NUMBER from 1 in the issue's order; a section's
  *                                              author is "-"
  *   --cat    the article's lines as the viewer shows them, blanks at their ends left out
+ *   --grep   FILE:ARTICLE:LINE:TEXT            FILE as --list prints it, ARTICLE as --toc numbers
+ *                                              it, LINE as the viewer numbers it, TEXT as --cat
+ *                                              prints the line (the phrase lit under colour)
  *
  * Exit statuses: 0 when printed, 1 when the issue or article named does not exist or no issue is
  * found (with one line on standard error that says which), 2 when the collection cannot be read.
+ * --grep as grep: 0 when a line matched, 1 when none did; 2 as well when an issue could not be
+ * read (it is passed over with a note, and the others are searched).
  */
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +42,9 @@ class Output {
  public:
   virtual ~Output() = default;
   virtual bool write(std::string_view text) = 0;
+  // One line on standard error (without "pxread: " and line end) about something the mode passed
+  // over and went on without.
+  virtual void note(std::string_view text) = 0;
 };
 
 // Whether the modes print colours: --color=always and --color=never decide; otherwise only onto
@@ -49,6 +59,12 @@ int findIssue(const reader::Reader& r, std::string_view word);
 // The article of the issue indexed in `r` that `word` names: its number on the list (1 to the
 // article count), or else the first whose title holds `word` (letters in any case). 0 for none.
 int findArticle(const reader::Reader& r, std::string_view word);
+
+// The phrase of --grep, given as UTF-8, as the code page 437 bytes an issue would hold for it,
+// upper-cased as the text search compares. A byte that begins no UTF-8 character stands for
+// itself. Empty when a character has no glyph of the PC's (a tab, a control, "€"): no stored line
+// can hold it.
+std::optional<std::string> searchPhrase(std::string_view utf8);
 
 // Runs the printing mode of `line` on `r`, whose collection has not been read yet. Lines go to
 // `out`; a failure's one line (without "pxread: " and line end) is left in `message`. Returns

@@ -1,15 +1,18 @@
 /*
  * The printing modes, one row each in a table. Each reads the collection first, then what it
  * prints; a failure of the host (PXREAD.CFG or an issue file that cannot be read) ends a mode
- * with the error's text and status 2. Output that can take no more ends a mode at once.
+ * with the error's text and status 2, except for --grep's issue files, which are each passed over
+ * with a note. Output that can take no more ends a mode at once.
  */
 #include <algorithm>
 
 #include "cli/cli.h"
 #include "cli/styled_text.h"
+#include "console/cp437.h"
 #include "driver/driver.h"
 #include "host/host_error.h"
 #include "issue/issue.h"
+#include "issue/text_match.h"
 #include "reader/text.h"
 #include "viewer/article_line.h"
 #include "viewer/viewer.h"
@@ -151,6 +154,101 @@ int printArticle(Run& run) {
   return run.status();
 }
 
+// ---- --grep
+
+// The code point of the UTF-8 character at the start of `text` and its length in bytes; none
+// when the first byte begins no well-formed character.
+std::optional<std::pair<char32_t, std::size_t>> utf8Character(std::string_view text) {
+  const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
+  const std::uint8_t lead = byte(0);
+  if (lead < 0x80) return std::pair{char32_t{lead}, std::size_t{1}};
+  const std::size_t length = lead >= 0xc2 && lead <= 0xdf   ? 2
+                             : lead >= 0xe0 && lead <= 0xef ? 3
+                             : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                            : 0;
+  if (length == 0 || text.size() < length) return std::nullopt;
+  char32_t ch = lead & (0x7f >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(k) & 0xc0) != 0x80) return std::nullopt;
+    ch = ch << 6 | (byte(k) & 0x3f);
+  }
+  // Overlong forms and surrogates are no characters.
+  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (ch < kSmallest[length] || (ch >= 0xd800 && ch <= 0xdfff) || ch > 0x10ffff) return std::nullopt;
+  return std::pair{ch, length};
+}
+
+// What --grep reads and searches, kept from one issue to the next.
+struct GrepWork {
+  issue::IssueText text;
+  std::string bytes;
+  std::string scratch;
+  std::vector<issue::TextHit> hits;
+};
+
+// Reads issue entry `entry` whole into `w.text`; false, with a note, when it cannot be read.
+bool readWholeIssue(Run& run, int entry, GrepWork& w) {
+  const std::string& path = run.r.catalogue.entries[entry].path;
+  try {
+    run.r.host.openInput(path);
+    run.r.host.readText(w.bytes);
+  } catch (const host::HostError& e) {
+    run.r.host.closeInput();
+    run.out.note("passed over " + console::cp437ToUtf8(bareName(path)) + ": " + e.what());
+    return false;
+  }
+  run.r.host.closeInput();
+  w.text.take(w.bytes);
+  return true;
+}
+
+// Prints the hits of one issue: each line as --cat prints it, the phrase lit as the viewer's
+// find lights it.
+void printHits(Run& run, int entry, const std::string& phrase, const GrepWork& w) {
+  const std::string file = console::cp437ToUtf8(bareName(run.r.catalogue.entries[entry].path)) + ":";
+  const reader::ArticleTable& index = w.text.index();
+  viewer::LineView view{.found = run.colour, .findLength = static_cast<int>(phrase.size())};
+  int article = 0;
+  for (const issue::TextHit& hit : w.hits) {
+    if (hit.article != article) {
+      article = hit.article;
+      view.kind = index.entries[article].kind;
+      view.rateColumn = viewer::rateColumnOf(w.text.storedLine(article, 1));
+    }
+    const std::string stored = w.text.storedLine(article, hit.line);
+    view.findLine = hit.line;
+    view.findColumn = viewer::highlightColumn(stored, hit.column);
+    run.print(file + std::to_string(article) + ":" + std::to_string(hit.line) + ":" +
+              cellsLine(viewer::renderArticleLine(stored, hit.line, view), run.colour));
+    if (run.outputGone) return;
+  }
+}
+
+// Every issue of the catalogue in its order, searched as the text search searches.
+int grepCollection(Run& run) {
+  const reader::IssueCatalogue& catalogue = run.r.catalogue;
+  if (catalogue.entryCount < reader::kFirstIssueEntry) return run.notFound(std::string(reader::kNoIssuesMessage));
+  const std::optional<std::string> phrase = searchPhrase(run.line.operands[0]);
+  GrepWork w;
+  bool matched = false;
+  bool passedOver = false;
+  for (int e = reader::kFirstIssueEntry; e <= catalogue.entryCount; ++e) {
+    if (!readWholeIssue(run, e, w)) {
+      passedOver = true;
+      continue;
+    }
+    // An empty phrase would stand in every line; the command line refuses one.
+    if (!phrase || phrase->empty()) continue;
+    w.hits.clear();
+    issue::findTextHits(*phrase, w.text, w.hits, w.scratch);
+    printHits(run, e, *phrase, w);
+    if (run.outputGone) return kUnreadable;
+    matched = matched || !w.hits.empty();
+  }
+  if (passedOver) return kUnreadable;
+  return matched ? kPrinted : kNotFound;
+}
+
 struct Mode {
   Action action;
   int (*run)(Run&);
@@ -159,6 +257,7 @@ constexpr Mode kModes[] = {
     {Action::kList, listIssues},
     {Action::kToc, listArticles},
     {Action::kCat, printArticle},
+    {Action::kGrep, grepCollection},
 };
 
 }  // namespace
@@ -191,6 +290,23 @@ int findArticle(const Reader& r, std::string_view word) {
   for (int a = 1; a <= articles.articleCount; ++a)
     if (reader::upperCase(articles.entries[a].title).find(phrase) != std::string::npos) return a;
   return 0;
+}
+
+std::optional<std::string> searchPhrase(std::string_view utf8) {
+  std::string phrase;
+  while (!utf8.empty()) {
+    const auto character = utf8Character(utf8);
+    if (!character) {
+      phrase.push_back(utf8.front());
+      utf8.remove_prefix(1);
+      continue;
+    }
+    const std::optional<std::uint8_t> byte = console::unicodeToCp437(character->first);
+    if (!byte) return std::nullopt;
+    phrase.push_back(static_cast<char>(*byte));
+    utf8.remove_prefix(character->second);
+  }
+  return reader::upperCase(phrase);
 }
 
 int runMode(Reader& r, const driver::CommandLine& line, bool colour, Output& out, std::string& message) {

@@ -35,11 +35,16 @@ class SilentBackend : public console::Backend {
 
 class StreamOutput : public Output {
  public:
-  explicit StreamOutput(host::StandardStream& stream) : stream_(stream) {}
+  StreamOutput(host::StandardStream& stream, host::StandardStream& errors) : stream_(stream), errors_(errors) {}
   bool write(std::string_view text) override { return stream_.write(text); }
+  void note(std::string_view text) override {
+    errors_.write("pxread: " + std::string(text) + "\n");
+    errors_.flush();
+  }
 
  private:
   host::StandardStream& stream_;
+  host::StandardStream& errors_;
 };
 
 }  // namespace
@@ -51,7 +56,8 @@ int runOnStandardOutput(const driver::CommandLine& line) {
   host::PosixHost host(console);
   reader::Reader r(console, host);
   host::StandardStream standardOutput(1);
-  StreamOutput out(standardOutput);
+  host::StandardStream standardError(2);
+  StreamOutput out(standardOutput, standardError);
   const bool colour = wantColour(line.colour, host::standardOutputIsTerminal(), host::environmentSet("NO_COLOR"));
   std::string message;
   int status = runMode(r, line, colour, out, message);
@@ -59,10 +65,7 @@ int runOnStandardOutput(const driver::CommandLine& line) {
     status = kUnreadable;
     message = standardOutput.failure().empty() ? "" : "cannot write the output: " + standardOutput.failure();
   }
-  if (!message.empty()) {
-    host::StandardStream standardError(2);
-    standardError.write("pxread: " + message + "\n");
-  }
+  if (!message.empty()) standardError.write("pxread: " + message + "\n");
   return status;
 }
 

@@ -29,6 +29,7 @@ constexpr ModeOption kModes[] = {
     {"--list", Action::kList, {}, 0},
     {"--toc", Action::kToc, {"ISSUE"}, 1},
     {"--cat", Action::kCat, {"ISSUE", "ARTICLE"}, 2},
+    {"--grep", Action::kGrep, {"PHRASE"}, 1},
 };
 
 const ModeOption* modeOption(std::string_view argument) {
@@ -56,7 +57,8 @@ CommandLine finish(CommandLine result, std::vector<std::string> words, bool colo
   const ModeOption& mode = modeOf(result.action);
   if (words.size() < mode.operandCount)
     return usageError(std::string(mode.option) + " needs " + std::string(mode.operandNames[words.size()]));
-  if (colourGiven && !isPrintingMode(result.action)) return usageError("--color is for --list, --toc and --cat");
+  if (colourGiven && !isPrintingMode(result.action))
+    return usageError("--color is for --list, --toc, --cat and --grep");
   for (std::size_t k = 0; k < mode.operandCount; ++k)
     if (words[k].empty()) return usageError(std::string(mode.operandNames[k]) + " is empty");
   if (words.size() > mode.operandCount) {
@@ -71,7 +73,7 @@ CommandLine finish(CommandLine result, std::vector<std::string> words, bool colo
 }  // namespace
 
 bool isPrintingMode(Action action) {
-  return action == Action::kList || action == Action::kToc || action == Action::kCat;
+  return action == Action::kList || action == Action::kToc || action == Action::kCat || action == Action::kGrep;
 }
 
 CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
@@ -88,7 +90,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     } else if (option && argument == "--version") {
       return {Action::kVersion, "", "", {}, {}, false};
     } else if (const ModeOption* mode = option ? modeOption(argument) : nullptr) {
-      if (result.action != Action::kRun) return usageError("only one of --list, --toc and --cat can be given");
+      if (result.action != Action::kRun) return usageError("only one of --list, --toc, --cat and --grep can be given");
       result.action = mode->action;
     } else if (const std::optional<ColourChoice> colour = option ? colourOption(argument) : std::nullopt) {
       result.colour = *colour;
@@ -111,6 +113,7 @@ std::string usageText() {
          "       pxread --list [--color=WHEN] [DIRECTORY]\n"
          "       pxread --toc ISSUE [--color=WHEN] [DIRECTORY]\n"
          "       pxread --cat ISSUE ARTICLE [--color=WHEN] [DIRECTORY]\n"
+         "       pxread --grep PHRASE [--color=WHEN] [DIRECTORY]\n"
          "       pxread --help | --version\n"
          "\n"
          "Reads the Pelliwax issues of DIRECTORY (default: the current directory), or of\n"
@@ -126,8 +129,11 @@ std::string usageText() {
          "  --cat ISSUE ARTICLE\n"
          "                print ARTICLE (its number on --toc's list, or a phrase of its\n"
          "                title) as the viewer shows it, as UTF-8 text\n"
-         "  --color=WHEN  colours for --list, --toc and --cat: auto (the default: on a\n"
-         "                terminal, unless NO_COLOR is set), always or never\n"
+         "  --grep PHRASE print every line of every article that holds PHRASE, in any\n"
+         "                case, as FILE:ARTICLE:LINE:text (the numbers as --toc and the\n"
+         "                viewer count); lines are compared as T compares them\n"
+         "  --color=WHEN  colours for --list, --toc, --cat and --grep: auto (the default:\n"
+         "                on a terminal, unless NO_COLOR is set), always or never\n"
          "  --mouse       the wheel scrolls, a click moves the bar or opens, the arrows\n"
          "                of the bottom rule page (also MOUSE=ON in PXREAD.CFG); it takes\n"
          "                the terminal's own text selection (Shift often gives it back)\n"
@@ -150,6 +156,9 @@ std::string usageText() {
          "--list, --toc and --cat: 0 when printed, 1 when the issue or article named does\n"
          "not exist (or no issue was found), 2 after a usage error or when the collection\n"
          "cannot be read.\n"
+         "--grep: 0 when a line matched, 1 when none did, 2 after a usage error, when the\n"
+         "collection cannot be read, or when an issue could not be read (it is passed\n"
+         "over with a line on standard error).\n"
          "The manual is PXREAD.DOC, or man pxread.\n";
 }
 

@@ -1,7 +1,7 @@
 /*
  * The program's command line: `pxread [--mouse] [DIRECTORY]`, the modes that print the collection on
- * standard output (`--list`, `--toc ISSUE`, `--cat ISSUE ARTICLE`, each with an optional
- * DIRECTORY and `--color=WHEN`), `pxread --help`, `pxread --version`. Reading it is a pure
+ * standard output (`--list`, `--toc ISSUE`, `--cat ISSUE ARTICLE`, `--grep PHRASE`, each with an
+ * optional DIRECTORY and `--color=WHEN`), `pxread --help`, `pxread --version`. Reading it is a pure
  * function of the arguments; main acts on the result.
  */
 #pragma once
@@ -22,6 +22,7 @@ struct CommandLine {
     kList,        // print the catalogue
     kToc,         // print the article list of issue operands[0]
     kCat,         // print article operands[1] of issue operands[0]
+    kGrep,        // print every line of every article that holds the phrase operands[0]
     kHelp,        // print the usage on standard output, status 0
     kVersion,     // print the program title on standard output, status 0
     kUsageError,  // print `error` and the usage on standard error, status 2

@@ -31,7 +31,6 @@ int columnIn(const Reader& r, int n, const std::string& term) {
 void placeMatch(Reader& r, int n, int column) {
   reader::FindState& find = r.viewer.find;
   find.matchLine = n;
-  find.matchColumn = column;
   find.matched = true;
   int count = r.buffer.lineCount;
   if (n < kMatchRow)
@@ -42,7 +41,7 @@ void placeMatch(Reader& r, int n, int column) {
     r.viewer.topLine = std::max(1, count - kTailLines);
   else
     r.viewer.topLine = n - (kMatchRow - 1);
-  if (r.buffer.lines[n].find("_____") != std::string::npos) find.matchColumn -= kHeadingShift;
+  find.matchColumn = highlightColumn(r.buffer.lines[n], column);
 }
 
 // Places the match on the first line from `from` on that holds the term; false when none does.
@@ -70,6 +69,10 @@ void findText(Reader& r) {
 void placeFoundLine(Reader& r, int n) {
   if (n < 1 || n > r.buffer.lineCount) return;
   if (int column = columnIn(r, n, r.viewer.find.findTerm)) placeMatch(r, n, column);
+}
+
+int highlightColumn(std::string_view line, int column) {
+  return line.find("_____") != std::string_view::npos ? column - kHeadingShift : column;
 }
 
 bool matchToRepeat(const Reader& r) { return r.viewer.find.matched; }

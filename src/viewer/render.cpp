@@ -114,10 +114,9 @@ int openingTopLine(const Reader& r) { return std::clamp(r.viewer.openAtLine, 1, 
 }  // namespace
 
 // The ratings' leading blanks stand in the column before "Rate".
-int rateColumnOf(const reader::LineBuffer& buffer) {
-  if (buffer.lineCount < 1) return -1;
-  return static_cast<int>(reader::instr(buffer.lines[1], "Rate")) - 1;
-}
+int rateColumnOf(const reader::LineBuffer& buffer) { return buffer.lineCount < 1 ? -1 : rateColumnOf(buffer.lines[1]); }
+
+int rateColumnOf(std::string_view firstLine) { return static_cast<int>(reader::instr(firstLine, "Rate")) - 1; }
 
 void redrawArticleViewer(Reader& r) {
   const LineView view = lineViewOf(r);

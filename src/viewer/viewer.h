@@ -36,6 +36,8 @@ void readArticleBody(reader::Reader& r);
 // The column ratings are compared at in the article in the line buffer: the column before the
 // first "Rate" of line 1, below 1 when line 1 holds none.
 int rateColumnOf(const reader::LineBuffer& buffer);
+// The same for an article whose stored line 1 is `firstLine`.
+int rateColumnOf(std::string_view firstLine);
 
 // Reads the body of the current article from its issue file into the line buffer. A file that
 // can no longer be read is reported on row 24 and the article list comes back.
@@ -67,6 +69,10 @@ bool matchToRepeat(const reader::Reader& r);
 // Line `n` placed and highlighted as a find match of the term, when it holds the term.
 void placeFoundLine(reader::Reader& r, int n);
 void repeatFind(reader::Reader& r);
+// Where the find highlight starts for a match at `column` of the stored line `line`: on a line
+// with a heading's " _____", which is drawn six columns to the left without it, the highlight
+// moves with the text (and may start left of column 1).
+int highlightColumn(std::string_view line, int column);
 
 // "W" and "P": the marked lines, or the whole article with its blank tail when nothing is marked,
 // to a file or a printer named on row 24. A file or device that fails is reported on row 24.
