@@ -339,6 +339,42 @@ TEST(TextResults, EscOnAViewerOpenedOtherwiseStillGoesToTheArticleList) {
   EXPECT_NE(f.row(1).find(" Pelliwax Issue 87 "), std::string::npos) << support::dump(f.screen());
 }
 
+// ---- the mouse on the results
+
+// The screen and the bar after the search for "modem" (five matches, rows 3 to 7) and `keys`.
+std::string afterResults(bool mouse, const std::vector<KeyCode>& keys) {
+  Flow f;
+  writeCollection(f.dir);
+  if (mouse) f.dir.write("PXREAD.CFG", "MOUSE=ON\n");
+  press(f, textSearch("modem"));
+  for (KeyCode key : keys) f.keys({key});
+  f.run();
+  return support::dump(f.screen()) + "bar " + std::to_string(barRow(f)) + " cursor " + std::to_string(f.reader.cursor);
+}
+
+TEST(TextResults, TheWheelAndClicksWorkAsOnTheOtherLists) {
+  const KeyCode wheelDown = KeyCode::mouse(console::scan::kWheelDown, 10, 40);
+  const KeyCode wheelUp = KeyCode::mouse(console::scan::kWheelUp, 10, 40);
+  auto click = [](int row) { return KeyCode::mouse(console::scan::kClick, row, 30); };
+  const struct {
+    bool mouse;
+    std::vector<KeyCode> typed, sameAs;
+  } cases[] = {
+      {true, {wheelDown}, {kDown}},
+      {true, {kDown, kDown, wheelUp}, {kDown, kDown, kUp}},
+      {true, {click(5)}, {kDown, kDown}},
+      {true, {click(5), click(5)}, {kDown, kDown, kEnter}},
+      {true, {click(3)}, {kEnter}},
+      {true, {click(9)}, {}},  // below the last match
+      {true, {click(24)}, {}},
+      {false, {wheelDown, click(5), click(5)}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mouse " << (c.mouse ? "on" : "off") << ", case " << (&c - cases));
+    EXPECT_EQ(afterResults(c.mouse, c.typed), afterResults(c.mouse, c.sameAs));
+  }
+}
+
 // ---- long searches
 
 // Thirty issues of ten matching lines each.

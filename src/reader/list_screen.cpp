@@ -81,13 +81,17 @@ Next runListScreen(Reader& r, const ListScreen& l, std::span<const KeyRule> scre
     console::KeyCode key = resolveAlias(r.console.waitKey(), listPagerKeys(), {screenKeys, listKeys});
     drawListBar(r, l, 0);
     if (key.isMouse()) {
-      std::optional<console::KeyCode> stands = mouseOn(r) ? mouseKey(r, l, key) : std::nullopt;
+      std::optional<console::KeyCode> stands = listMouseKey(r, l, key);
       if (!stands) continue;
       key = *stands;
     }
     if (l.firstKeys(r, key)) continue;
     if (Outcome next = applyKeyRules(r, key, bindsKey(screenKeys, key) ? screenKeys : listKeys)) return *next;
   }
+}
+
+std::optional<console::KeyCode> listMouseKey(Reader& r, const ListScreen& l, console::KeyCode event) {
+  return mouseOn(r) ? mouseKey(r, l, event) : std::nullopt;
 }
 
 Outcome moveBar(Reader& r, const ListScreen& l, int entry, bool pageKey) {

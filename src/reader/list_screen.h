@@ -11,6 +11,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -68,6 +69,10 @@ void drawListBar(const Reader& r, const ListScreen& l, int background);
 // decides.
 Next runListScreen(Reader& r, const ListScreen& l, std::span<const KeyRule> screenKeys,
                    std::span<const KeyRule> listKeys);
+// What a mouse event stands for on list `l`, for a screen that runs its own key loop: the key it
+// stands for, or nothing (the mouse off, a click that does nothing, or one that moved the bar to
+// the entry clicked itself).
+std::optional<console::KeyCode> listMouseKey(Reader& r, const ListScreen& l, console::KeyCode event);
 
 // Puts the bar on `entry`; a page key, or a move off the page, makes it current and enters the
 // screen again around it.

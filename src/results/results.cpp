@@ -376,6 +376,11 @@ Outcome handleKey(Reader& r, KeyCode key) {
   if (kResults.firstKeys(r, key)) return std::nullopt;
   // Until the first page shows, only the keys that stop the search do anything.
   if (!barShown(r) && !stopsSearch(key)) return std::nullopt;
+  if (key.isMouse()) {
+    std::optional<KeyCode> stands = reader::listMouseKey(r, kResults, key);
+    if (!stands) return std::nullopt;
+    key = *stands;
+  }
   bool own = reader::sameKey(kScreenKeys[0].key, key);
   return reader::applyKeyRules(r, key,
                                own ? std::span<const KeyRule>(kScreenKeys) : reader::list::listKeys<kResults>());
