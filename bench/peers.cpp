@@ -33,7 +33,10 @@
  * where the cycle began, so that each key meets the same screen. q on the issue list ends the
  * reader, as Esc does, and is not measured there; in the viewer q and Esc start the scroll-out,
  * which Home typed a moment into it ends, so that their figures hold a frame more or less of it
- * depending on when Home arrives.
+ * depending on when Home arrives. With --mouse, in sessions of their own: one notch of the wheel
+ * in the viewer beside the three Downs (and Ups) it stands for, each Down answered before the
+ * next, and a click on the entry below the bar on the issue list beside Down; a click is sent as a
+ * terminal sends it, the press and the release in one write.
  *
  * Usage: bench_peers [path-to-pxread [path-to-preload-library]]. Figures are printed, never judged.
  */
@@ -176,9 +179,9 @@ struct Session {
     if (!answer(then)) return std::nullopt;
     return std::make_pair(drain->bytes() - before, Milliseconds(drain->lastOutput() - sent).count());
   }
-  // One key into `f`, with `then` after it counted as part of it as answer() takes them; false
-  // when no answer came.
-  bool measure(std::string_view key, Figures& f, std::string_view then = {}, bool cut = false) {
+  // One key into `f`, with `then` after it counted as part of it as answer() takes them, `times`
+  // times in a row, each answered before the next, counted as one; false when no answer came.
+  bool measure(std::string_view key, Figures& f, std::string_view then = {}, bool cut = false, int times = 1) {
     const long writes = counts->writes.load();
     const long polls = counts->zeroPolls.load();
     const long actions = counts->sigactions.load();
@@ -186,6 +189,12 @@ struct Session {
     const long waits = counts->waits.load();
     const double cpu = cpuMilliseconds(pid);
     auto a = answer(key, then, cut);
+    for (int n = 1; a && n < times; ++n) {
+      const auto more = answer(key, then, cut);
+      if (!more) return false;
+      a->first += more->first;
+      a->second += more->second;
+    }
     if (!a) return false;
     f.bytes.push_back(static_cast<double>(a->first));
     f.milliseconds.push_back(a->second);
@@ -359,15 +368,16 @@ double afterWaitingKey(Session& s, std::string_view key, std::string_view waitin
 
 // ---- The pager keys beside the keys they stand for ----
 
-// A key of a cycle: counted into the figures of `name` (with `then` and `cut` as Session::measure
-// takes them), or, without a name, sent only to bring the screen back to where the cycle began,
-// and waited for until `expected` shows and the output is quiet.
+// A key of a cycle: counted into the figures of `name` (with `then`, `cut` and `times` as
+// Session::measure takes them), or, without a name, sent only to bring the screen back to where
+// the cycle began, and waited for until `expected` shows and the output is quiet.
 struct CycleKey {
   const char* name;
   std::string_view keys;
   std::string_view then;
   bool cut;
   std::string_view expected;
+  int times = 1;
 };
 
 constexpr std::string_view kDownKey = "\033OB";
@@ -401,12 +411,28 @@ constexpr CycleKey kFindAgainCycle[] = {{nullptr, "f", {}, false, "Find:"},  {nu
                                         {"n", "n", {}, false, {}},           {nullptr, "f", {}, false, "Find:"},
                                         {nullptr, kFindTerm, {}, false, {}}, {"R", "r", {}, false, {}}};
 
+// With --mouse: one notch of the wheel over the middle of the article, and the Downs and Ups it
+// stands for; on the issue list, with the bar on row 5, a click on row 6 and Down.
+constexpr std::string_view kWheelDownReport = "\033[<65;40;12M";
+constexpr std::string_view kWheelUpReport = "\033[<64;40;12M";
+constexpr std::string_view kClickRow6 = "\033[<0;30;6M\033[<0;30;6m";
+constexpr CycleKey kWheelCycle[] = {{"whl dn", kWheelDownReport, {}, false, {}},
+                                    {"whl up", kWheelUpReport, {}, false, {}},
+                                    {"3 Down", kDownKey, {}, false, {}, 3},
+                                    {"3 Up", kUpKey, {}, false, {}, 3}};
+constexpr CycleKey kClickCycle[] = {{"click", kClickRow6, {}, false, {}},
+                                    {nullptr, kUpKey, {}, false, {}},
+                                    {"Down", kDownKey, {}, false, {}},
+                                    {nullptr, kUpKey, {}, false, {}}};
+
 constexpr int kPagerRounds = 3;
 constexpr int kViewerQuitRounds = 3;
 
 // Each pager key and the key it stands for, as the tables print them side by side.
 constexpr std::pair<const char*, const char*> kPagerPairs[] = {
     {"Space", "PgDn"}, {"b", "PgUp"}, {"j", "Down"}, {"k", "Up"}, {"q", "Esc"}, {"/ Esc", "F Esc"}, {"n", "R"}};
+constexpr std::pair<const char*, const char*> kMousePairs[] = {
+    {"whl dn", "3 Down"}, {"whl up", "3 Up"}, {"click", "Down"}};
 
 using PagerFigures = std::map<std::string, Figures>;
 
@@ -420,7 +446,7 @@ bool runCycle(Session& s, std::span<const CycleKey> cycle, int rounds, PagerFigu
     for (const CycleKey& k : round < 0 ? cycle.first(warmUp) : cycle) {
       PagerFigures& into = round < 0 ? uncounted : figures;
       const bool answered =
-          k.name ? s.measure(k.keys, into[k.name], k.then, k.cut) : s.step(k.keys, k.expected, kAnswerQuiet);
+          k.name ? s.measure(k.keys, into[k.name], k.then, k.cut, k.times) : s.step(k.keys, k.expected, kAnswerQuiet);
       if (!answered) {
         std::printf("  (no answer to %s %s %d: the cycle stopped there)\n",
                     k.name ? k.name : "the key that brings the screen back",
@@ -436,11 +462,12 @@ void printPagerRow(const char* name, const Figures& f) {
               f.bytes.empty() ? 0.0 : *std::max_element(f.bytes.begin(), f.bytes.end()), median(f.writes));
 }
 
-void printPagerTable(const char* screen, const PagerFigures& figures) {
+void printPagerTable(const char* screen, const PagerFigures& figures,
+                     std::span<const std::pair<const char*, const char*>> pairs = kPagerPairs) {
   std::printf("\n%s:\n", screen);
   std::printf("  %-6s %2s %9s %9s %6s    %-6s %2s %9s %9s %6s  %s\n", "key", "n", "bytes", "max", "write", "as", "n",
               "bytes", "max", "write", "bytes key / as");
-  for (const auto& [pagerKey, standsFor] : kPagerPairs) {
+  for (const auto& [pagerKey, standsFor] : pairs) {
     const auto key = figures.find(pagerKey);
     const auto as = figures.find(standsFor);
     if (key == figures.end() && as == figures.end()) continue;
@@ -503,6 +530,42 @@ void pagerKeys(const std::string& binary, const std::string& library, const std:
         runCycle(viewer, kViewerQuitCycle, kViewerQuitRounds, article) &&
         runCycle(viewer, kFindAgainCycle, kPagerRounds, article);
     printPagerTable("the viewer", article);
+  } else {
+    std::printf("  (the viewer never showed the article: its figures are left out)\n");
+  }
+  viewer.end();
+}
+
+// The wheel in the viewer and a click on the issue list, with --mouse, against the keys they
+// stand for, in sessions of their own.
+void mouseKeys(const std::string& binary, const std::string& library, const std::string& viewerDir,
+               const std::string& listDir) {
+  std::printf(
+      "\nwith --mouse, each event beside the keys it stands for, from the same screen state, %d rounds\n"
+      "(whl dn and whl up: one notch of the wheel; 3 Down and 3 Up: three keys, each answered before\n"
+      "the next, their bytes and write() calls added up; click: press and release on the entry below\n"
+      "the bar):\n",
+      kPagerRounds);
+  Session lists;
+  PagerFigures issueList;
+  if (start(lists, {binary, "--mouse"}, listDir, library, listDir + "/mouse.counts") &&
+      lists.drain->settle("Pelliwax Reader v1.40", 0, kAnswerQuiet, kStepLimit) &&
+      lists.step(kDownKey, "", kAnswerQuiet)) {
+    runCycle(lists, kClickCycle, kPagerRounds, issueList, 2);
+    printPagerTable("the issue list, --mouse", issueList, kMousePairs);
+  } else {
+    std::printf("  (the issue list never showed: its figures are left out)\n");
+  }
+  lists.end();
+
+  Session viewer;
+  PagerFigures article;
+  if (start(viewer, {binary, "--mouse"}, viewerDir, library, viewerDir + "/mouse.counts") &&
+      viewer.drain->settle("Pelliwax Reader v1.40", 0, kAnswerQuiet, kStepLimit) &&
+      viewer.step(kDownKey, "", kAnswerQuiet) && viewer.step("\r", kArticleTitle, kAnswerQuiet) &&
+      viewer.step("\r", "Line", kAnswerQuiet)) {
+    runCycle(viewer, kWheelCycle, kPagerRounds, article, 2);
+    printPagerTable("the viewer, --mouse", article, kMousePairs);
   } else {
     std::printf("  (the viewer never showed the article: its figures are left out)\n");
   }
@@ -612,5 +675,6 @@ int main(int argc, char** argv) {
   std::printf("  Enter on an article, Down typed during the scroll-in %4.1f ms after Down\n", enterWithKey);
 
   pagerKeys(binary, library, dir.path(), lists.path());
+  mouseKeys(binary, library, dir.path(), lists.path());
   return 0;
 }
