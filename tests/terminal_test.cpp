@@ -823,6 +823,27 @@ TEST_F(TerminalOnPty, ViewerScrollUpIsAReverseScrollPlusOneRow) {
     ADD_FAILURE() << "sequence the model does not know: " << sequence;
 }
 
+// A wheel notch moves the viewer by three lines: shifts of two and three lines either way reach the
+// terminal as scrolls and the rows that came in, and the page is then shown exactly.
+TEST_F(TerminalOnPty, ViewerShiftsOfAFewLinesAreScrolls) {
+  support::VtScreen terminal(kRows, kColumns);
+  terminal.feed(initial_);
+  backend_.present(viewerPage(10), kRows, 1, false);
+  terminal.feed(pty_.take());
+  for (int first : {13, 16, 14, 11, 8}) {
+    const Page page = viewerPage(first);
+    backend_.present(page, kRows, 1, false);
+    const std::string bytes = pty_.take();
+    terminal.feed(bytes);
+    const std::string when = "lines from " + std::to_string(first);
+    expectShows(terminal, page, when.c_str());
+    // Redrawn instead, the shifted rows cost about 400 bytes here.
+    EXPECT_LT(bytes.size(), 300u) << when << ": a scroll and the rows that came in";
+  }
+  for (const std::string& sequence : terminal.unknown())
+    ADD_FAILURE() << "sequence the model does not know: " << sequence;
+}
+
 // Whatever a present changes, it reaches the terminal as one write(). The output side is a
 // socket that keeps each write a message of its own; the keyboard is a pseudo-terminal.
 TEST(TerminalWrites, OnePresentIsOneWrite) {

@@ -473,27 +473,48 @@ bool rowShown(const Page& a, int ra, const Page& b, int rb) {
   return std::memcmp(&a.at(ra, 1), &b.at(rb, 1), kRowBytes) == 0;
 }
 
-// Rows that moved by one line (the viewer scrolled) move on the terminal too: the scrolling region
-// from the first changed row down, scrolled by a line feed at its bottom or a reverse line feed at
-// its top, and the shadow moved with it. Only the row that came in is then drawn.
+// How the rows from `top` down moved since the last present: by `by` lines upwards (a scroll
+// forward) or downwards, as the region top to `bottom`, with `moved` rows that need no drawing.
+struct RowShift {
+  int by = 0;
+  bool up = true;
+  int bottom = 0;
+  int moved = 0;
+};
+
+// The shift of one to kMaxShiftLines lines that keeps the most rows as they are.
+RowShift findRowShift(const Page& shown, const Page& page, int top) {
+  constexpr int kMaxShiftLines = 3;  // a wheel notch in the viewer
+  RowShift best;
+  for (int k = 1; k <= kMaxShiftLines; ++k) {
+    int up = top;
+    while (up + k <= kRows && rowShown(page, up, shown, up + k)) ++up;
+    if (up - top > best.moved) best = RowShift{k, true, up - 1 + k, up - top};
+    int down = top + k;
+    while (down <= kRows && rowShown(page, down, shown, down - k)) ++down;
+    if (down - top - k > best.moved) best = RowShift{k, false, down - 1, down - top - k};
+  }
+  return best;
+}
+
+// Rows that moved by a few lines (the viewer scrolled) move on the terminal too: the scrolling
+// region from the first changed row down, scrolled by line feeds at its bottom or reverse line
+// feeds at its top, and the shadow moved with it. Only the rows that came in are then drawn.
 void scrollMovedRows(Output& o, const Screen& s, Page& shown, const Page& page) {
   if (o.controls.csr.empty()) return;
   int top = 1;
   while (top <= kRows && rowShown(page, top, shown, top)) ++top;
   if (top >= kRows) return;
   constexpr int kWorthwhile = 3;  // rows moved, at the least
-  int up = top;
-  while (up < kRows && rowShown(page, up, shown, up + 1)) ++up;
-  int down = top + 1;
-  while (down <= kRows && rowShown(page, down, shown, down - 1)) ++down;
-  if (up - top < kWorthwhile && down - top - 1 < kWorthwhile) return;
-  bool scrollUp = up - top >= down - top - 1;
-  int bottom = scrollUp ? up : down - 1;
-  if ((scrollUp ? o.controls.ind : o.controls.ri).empty()) return;
-  // The line that comes in takes the current background; it is drawn next. With back colour
-  // erase it comes in as the blanks that end the new line, which then need no erasing; beside a
-  // centred page that background also fills the margins, so it must be theirs.
-  const int incoming = scrollUp ? bottom : top;
+  const RowShift shift = findRowShift(shown, page, top);
+  if (shift.moved < kWorthwhile) return;
+  const int bottom = shift.bottom;
+  const std::string& feed = shift.up ? o.controls.ind : o.controls.ri;
+  if (feed.empty()) return;
+  // The lines that come in take the current background; they are drawn next. With back colour
+  // erase they come in as the blanks that end the first new line, which then need no erasing;
+  // beside a centred page that background also fills the margins, so it must be theirs.
+  const int incoming = shift.up ? bottom - shift.by + 1 : top;
   const std::uint8_t tail = page.at(incoming, kColumns).attr;
   if (o.controls.bce)
     setAttribute(
@@ -502,18 +523,19 @@ void scrollMovedRows(Output& o, const Screen& s, Page& shown, const Page& page) 
   else if (o.attr < 0)
     setAttribute(o, s, 0x07);
   setRegion(o, top, bottom);
-  moveTo(o, incoming, 1);
-  o.out += scrollUp ? o.controls.ind : o.controls.ri;
-  // Without back colour erase the line comes in blank in the terminal's plain look, whatever the
-  // current one; in monochrome that shows (reverse, underline), so every cell of it is drawn.
+  moveTo(o, shift.up ? bottom : top, 1);
+  for (int k = 0; k < shift.by; ++k) o.out += feed;
+  // Without back colour erase the lines come in blank in the terminal's plain look, whatever the
+  // current one; in monochrome that shows (reverse, underline), so every cell of them is drawn.
   const Cell blank =
       !o.controls.bce && s.foregroundCount == 0 ? Cell{0, 0xFF} : Cell{32, static_cast<std::uint8_t>(o.attr)};
   // Rows top to bottom lie one after the other: the moved ones are one block.
-  if (scrollUp)
-    std::memmove(&shown.at(top, 1), &shown.at(top + 1, 1), kRowBytes * static_cast<std::size_t>(bottom - top));
+  const auto movedBytes = kRowBytes * static_cast<std::size_t>(bottom - top + 1 - shift.by);
+  if (shift.up)
+    std::memmove(&shown.at(top, 1), &shown.at(top + shift.by, 1), movedBytes);
   else
-    std::memmove(&shown.at(top + 1, 1), &shown.at(top, 1), kRowBytes * static_cast<std::size_t>(bottom - top));
-  std::fill_n(&shown.at(incoming, 1), kColumns, blank);
+    std::memmove(&shown.at(top + shift.by, 1), &shown.at(top, 1), movedBytes);
+  std::fill_n(&shown.at(incoming, 1), kColumns * shift.by, blank);
 }
 
 // The cells of row `row` that differ from the shadow. Between two changed cells a few unchanged
