@@ -381,6 +381,12 @@ Outcome handleKey(Reader& r, KeyCode key) {
                                own ? std::span<const KeyRule>(kScreenKeys) : reader::list::listKeys<kResults>());
 }
 
+// The bar off its row: the bar is drawn in one colour, the row's title in its own.
+void removeBar(const Reader& r) {
+  reader::drawListBar(r, kResults, 0);
+  kResults.drawRow(r, r.cursor, reader::listRow(r.cursor, r.resultPage));
+}
+
 Next noMatch(Reader& r) {
   console::Console& c = r.console;
   c.locate(reader::kPromptRow, 2);
@@ -412,7 +418,7 @@ Next drawTextResults(Reader& r) {
       key = r.console.waitKey();
     }
     if (!key) continue;
-    if (barShown(r)) reader::drawListBar(r, kResults, 0);
+    if (barShown(r)) removeBar(r);
     if (Outcome next = handleKey(r, *key)) return *next;
     showProgress(r, w, drawn);
   }
