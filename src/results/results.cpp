@@ -373,6 +373,14 @@ bool stopsSearch(KeyCode key) {
 }
 
 Outcome handleKey(Reader& r, KeyCode key) {
+  // The pager keys and the mouse as on the other lists.
+  key = reader::resolveAlias(key, reader::listPagerKeys(), {kScreenKeys, reader::list::listKeys<kResults>()});
+  if (key.isMouse()) {
+    std::optional<KeyCode> stands =
+        reader::mouseOn(r) && barShown(r) ? reader::mouseKey(r, kResults, key) : std::nullopt;
+    if (!stands) return std::nullopt;
+    key = *stands;
+  }
   if (kResults.firstKeys(r, key)) return std::nullopt;
   // Until the first page shows, only the keys that stop the search do anything.
   if (!barShown(r) && !stopsSearch(key)) return std::nullopt;
