@@ -199,7 +199,7 @@ TEST(PagerKeys, AKeyTheScreenBindsKeepsItsMeaning) {
 // ---- "?"
 
 TEST(HelpKey, TheIntroductionOverTheScreenAndEscBringsItBackAsItWas) {
-  for (Screen screen : {Screen::kIssueList, Screen::kArticleList, Screen::kViewer}) {
+  for (Screen screen : {Screen::kIssueList, Screen::kArticleList, Screen::kViewer, Screen::kResults}) {
     SCOPED_TRACE(nameOf(screen));
     Flow f;
     writeCollection(f);
@@ -226,6 +226,9 @@ TEST(HelpKey, AfterTheWayBackTheScreenGoesOnAsBefore) {
       {Screen::kViewer, false, {ch('?'), kEsc, kDown, kDown}, {kDown, kDown}},
       {Screen::kViewer, false, {ch('?'), kEsc, ch('R')}, {ch('R')}},
       {Screen::kViewer, false, {ch('?'), kEsc, kEsc}, {kEsc}},
+      // The results open the result under the bar and go back to where T was pressed.
+      {Screen::kResults, false, {ch('?'), kEsc, kEnter}, {kEnter}},
+      {Screen::kResults, false, {ch('?'), kEsc, kEsc}, {kEsc}},
   };
   for (const Same& c : cases) expectSame(c, false);
 }

@@ -341,6 +341,7 @@ constexpr reader::ListScreen kResults{.self = Next::TextResults,
 // The key tests after the music keys and before the list keys.
 const KeyRule kScreenKeys[] = {
     {KeyCode::character('T'), running, stop},
+    {KeyCode::character('?'), reader::always, reader::help<Next::TextResults>},
 };
 
 // ---- the screen's loop
@@ -384,7 +385,7 @@ Outcome handleKey(Reader& r, KeyCode key) {
   if (kResults.firstKeys(r, key)) return std::nullopt;
   // Until the first page shows, only the keys that stop the search do anything.
   if (!barShown(r) && !stopsSearch(key)) return std::nullopt;
-  bool own = reader::sameKey(kScreenKeys[0].key, key);
+  bool own = reader::bindsKey(kScreenKeys, key);
   return reader::applyKeyRules(r, key,
                                own ? std::span<const KeyRule>(kScreenKeys) : reader::list::listKeys<kResults>());
 }
