@@ -38,7 +38,7 @@ _pxread() {
     return
   fi
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '--list --toc --cat --grep --color=auto --color=always --color=never --help --version' -- "$cur"))
+    COMPREPLY=($(compgen -W '--list --toc --cat --grep --color=auto --color=always --color=never --mouse --help --version' -- "$cur"))
     return
   fi
   local words=

@@ -43,6 +43,7 @@ check "auto always never" --list --color =
 check "always" --list --color = al
 check "" --cat 99 ""
 check "--grep" --g
+check "--mouse" --m
 check "" --cat 88 3 x
 [ "$(complete_words --list "")" = "" ] && echo "ok: --list completes directories (none here)" \
   || { echo "FAIL: --list in a directory without subdirectories: $(complete_words --list "")"; failures=$((failures + 1)); }

@@ -1,4 +1,4 @@
-// The pager keys, "?" over any screen, and the mouse on the three screens.
+// The pager keys, "?" over any screen, and the mouse on the screens.
 //
 // Most cases say that some keys typed on a screen leave exactly what other keys leave: the same
 // cells and colours, commands, state and animation counts, or the screen as it was before them.
@@ -38,7 +38,7 @@ void writeCollection(Flow& f) {
                 "Pelliwax Issue " + numbered(n) + "    1997\n=--[Issue " + numbered(n) + " story] [Writer]\nbody\n");
 }
 
-enum class Screen { kIssueList, kArticleList, kViewer, kIntroduction };
+enum class Screen { kIssueList, kArticleList, kViewer, kIntroduction, kResults };
 
 const char* nameOf(Screen s) {
   switch (s) {
@@ -46,6 +46,7 @@ const char* nameOf(Screen s) {
     case Screen::kArticleList: return "article list";
     case Screen::kViewer: return "viewer";
     case Screen::kIntroduction: return "Introduction";
+    case Screen::kResults: return "text search results";
   }
   return "";
 }
@@ -66,6 +67,12 @@ std::vector<KeyCode> preparation(Screen screen) {
       return keys;
     }
     case Screen::kIntroduction: return {kEnter};
+    case Screen::kResults: {  // the 60 lines of issue 100's first article, result 24, page 1 of 3
+      std::vector<KeyCode> keys = {ch('T')};
+      typeText(keys, "line");
+      keys.insert(keys.end(), {kEnter, kPgDn, kDown, kDown});
+      return keys;
+    }
   }
   return {};
 }
@@ -148,7 +155,7 @@ TEST(PagerKeys, EachDoesWhatItsKeyDoesInEitherCase) {
   };
   std::vector<Pager> viewer = lists;
   viewer.push_back({'n', {ch('R')}});
-  for (Screen screen : {Screen::kIssueList, Screen::kArticleList, Screen::kViewer}) {
+  for (Screen screen : {Screen::kIssueList, Screen::kArticleList, Screen::kViewer, Screen::kResults}) {
     for (const Pager& p : screen == Screen::kViewer ? viewer : lists) {
       const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(p.key)));
       for (char key : upper == p.key ? std::string(1, p.key) : std::string{p.key, upper}) {
@@ -171,7 +178,7 @@ TEST(PagerKeys, SlashAsksWhatFAsksAndFinds) {
   // At the prompt itself, before the entry ends.
   expectSame({Screen::kViewer, false, {ch('/')}, {ch('F')}});
   // On the lists "/" and "N" are nothing.
-  for (Screen screen : {Screen::kIssueList, Screen::kArticleList})
+  for (Screen screen : {Screen::kIssueList, Screen::kArticleList, Screen::kResults})
     for (char key : {'/', 'n', 'N'}) expectSame({screen, false, {ch(key)}, {}});
 }
 
@@ -192,7 +199,7 @@ TEST(PagerKeys, AKeyTheScreenBindsKeepsItsMeaning) {
 // ---- "?"
 
 TEST(HelpKey, TheIntroductionOverTheScreenAndEscBringsItBackAsItWas) {
-  for (Screen screen : {Screen::kIssueList, Screen::kArticleList, Screen::kViewer}) {
+  for (Screen screen : {Screen::kIssueList, Screen::kArticleList, Screen::kViewer, Screen::kResults}) {
     SCOPED_TRACE(nameOf(screen));
     Flow f;
     writeCollection(f);
@@ -219,6 +226,9 @@ TEST(HelpKey, AfterTheWayBackTheScreenGoesOnAsBefore) {
       {Screen::kViewer, false, {ch('?'), kEsc, kDown, kDown}, {kDown, kDown}},
       {Screen::kViewer, false, {ch('?'), kEsc, ch('R')}, {ch('R')}},
       {Screen::kViewer, false, {ch('?'), kEsc, kEsc}, {kEsc}},
+      // The results open the result under the bar and go back to where T was pressed.
+      {Screen::kResults, false, {ch('?'), kEsc, kEnter}, {kEnter}},
+      {Screen::kResults, false, {ch('?'), kEsc, kEsc}, {kEsc}},
   };
   for (const Same& c : cases) expectSame(c, false);
 }
@@ -268,6 +278,13 @@ TEST(Mouse, OnTheListsTheWheelMovesTheBarAndClicksMoveOpenAndPage) {
       {Screen::kArticleList, true, {click(8, 10), click(8, 10)}, {kDown, kDown, kDown, kEnter}},
       {Screen::kArticleList, true, {click(25, 77)}, {kPgUp}},
       {Screen::kArticleList, true, {click(25, 79)}, {kPgDn}},
+      // The prepared bar stands on row 5 of page 1 of the results.
+      {Screen::kResults, true, {wheelDown()}, {kDown}},
+      {Screen::kResults, true, {wheelUp()}, {kUp}},
+      {Screen::kResults, true, {click(8, 10)}, {kDown, kDown, kDown}},
+      {Screen::kResults, true, {click(8, 10), click(8, 60)}, {kDown, kDown, kDown, kEnter}},
+      {Screen::kResults, true, {click(25, 77)}, {kPgUp}},
+      {Screen::kResults, true, {click(25, 79)}, {kPgDn}},
   };
   for (const Same& c : cases) expectSame(c);
 }
@@ -287,7 +304,7 @@ TEST(Mouse, InTheViewerTheWheelScrollsThreeLinesAndClicksDoNothing) {
 }
 
 TEST(Mouse, OffEveryEventIsNothing) {
-  for (Screen screen : {Screen::kIssueList, Screen::kArticleList, Screen::kViewer})
+  for (Screen screen : {Screen::kIssueList, Screen::kArticleList, Screen::kViewer, Screen::kResults})
     for (KeyCode event : {wheelDown(), wheelUp(), click(5, 20), click(7, 20), click(25, 79)})
       expectSame({screen, false, {event}, {}});
 }

@@ -255,6 +255,19 @@ TEST(TextResults, RowsRulesAndBar) {
   EXPECT_EQ(runsWithin(f, 3, 1, 26), "1-25:17 26-26:07");
 }
 
+TEST(TextResults, ARowTheBarLeavesHasItsColoursBack) {
+  Flow f;
+  writeCollection(f.dir);
+  press(f, textSearch("modem"));
+  std::string before;
+  f.then([&] { before = runsWithin(f, 4, 1, 80); });
+  f.keys({kDown, kDown});
+  f.then([&] { EXPECT_EQ(runsWithin(f, 4, 1, 80), before) << "the bar passed over row 4"; });
+  f.keys({kUp, kUp});
+  f.run();
+  EXPECT_EQ(runsWithin(f, 4, 1, 80), before) << "the bar left row 4 upwards";
+}
+
 TEST(TextResults, ALineIsShiftedSoThatThePhraseShows) {
   Flow f;
   writeCollection(f.dir);

@@ -52,9 +52,8 @@ bool restsOn(const Reader& r, const ListScreen& l, int entry) {
          l.skipDownwards(r, entry) == entry;
 }
 
-// A mouse event as the key it stands for: the wheel as Up and Down, the page arrows of row 25 as
-// PgUp and PgDn, a click on the bar as Enter. A click on another entry moves the bar there, as Up
-// and Down move it within the page; every other click is nothing (no key).
+}  // namespace
+
 std::optional<console::KeyCode> mouseKey(Reader& r, const ListScreen& l, console::KeyCode event) {
   using console::KeyCode;
   constexpr int kArrowUpColumn = 77;
@@ -68,8 +67,6 @@ std::optional<console::KeyCode> mouseKey(Reader& r, const ListScreen& l, console
   if (restsOn(r, l, entry)) moveBar(r, l, entry, false);
   return std::nullopt;
 }
-
-}  // namespace
 
 Next runListScreen(Reader& r, const ListScreen& l, std::span<const KeyRule> screenKeys,
                    std::span<const KeyRule> listKeys) {

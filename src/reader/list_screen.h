@@ -62,6 +62,10 @@ void enterListScreen(Reader& r, const ListScreen& l);
 void drawListScreen(const Reader& r, const ListScreen& l);
 // The bar on `cursor`, on `background` (1 shows it, 0 gives the row back its list colours).
 void drawListBar(const Reader& r, const ListScreen& l, int background);
+// A mouse event as the key it stands for: the wheel as Up and Down, the page arrows of row 25 as
+// PgUp and PgDn, a click on the bar as Enter. A click on another entry moves the bar there, as Up
+// and Down move it within the page; every other click is nothing (no key).
+std::optional<console::KeyCode> mouseKey(Reader& r, const ListScreen& l, console::KeyCode event);
 // Enters and draws the screen, then runs the bar's key loop until a rule names the next move.
 // A pager key stands for its key unless the screen binds it; with the mouse on, a mouse event
 // stands for a key or moves the bar to the entry clicked. After `l.firstKeys` a key is tested

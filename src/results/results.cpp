@@ -341,6 +341,7 @@ constexpr reader::ListScreen kResults{.self = Next::TextResults,
 // The key tests after the music keys and before the list keys.
 const KeyRule kScreenKeys[] = {
     {KeyCode::character('T'), running, stop},
+    {KeyCode::character('?'), reader::always, reader::help<Next::TextResults>},
 };
 
 // ---- the screen's loop
@@ -373,17 +374,25 @@ bool stopsSearch(KeyCode key) {
 }
 
 Outcome handleKey(Reader& r, KeyCode key) {
-  if (kResults.firstKeys(r, key)) return std::nullopt;
-  // Until the first page shows, only the keys that stop the search do anything.
-  if (!barShown(r) && !stopsSearch(key)) return std::nullopt;
+  // The pager keys and the mouse as on the other lists.
+  key = reader::resolveAlias(key, reader::listPagerKeys(), {kScreenKeys, reader::list::listKeys<kResults>()});
   if (key.isMouse()) {
-    std::optional<KeyCode> stands = reader::listMouseKey(r, kResults, key);
+    std::optional<KeyCode> stands = barShown(r) ? reader::listMouseKey(r, kResults, key) : std::nullopt;
     if (!stands) return std::nullopt;
     key = *stands;
   }
-  bool own = reader::sameKey(kScreenKeys[0].key, key);
+  if (kResults.firstKeys(r, key)) return std::nullopt;
+  // Until the first page shows, only the keys that stop the search do anything.
+  if (!barShown(r) && !stopsSearch(key)) return std::nullopt;
+  bool own = reader::bindsKey(kScreenKeys, key);
   return reader::applyKeyRules(r, key,
                                own ? std::span<const KeyRule>(kScreenKeys) : reader::list::listKeys<kResults>());
+}
+
+// The bar off its row: the bar is drawn in one colour, the row's title in its own.
+void removeBar(const Reader& r) {
+  reader::drawListBar(r, kResults, 0);
+  kResults.drawRow(r, r.cursor, reader::listRow(r.cursor, r.resultPage));
 }
 
 Next noMatch(Reader& r) {
@@ -417,7 +426,7 @@ Next drawTextResults(Reader& r) {
       key = r.console.waitKey();
     }
     if (!key) continue;
-    if (barShown(r)) reader::drawListBar(r, kResults, 0);
+    if (barShown(r)) removeBar(r);
     if (Outcome next = handleKey(r, *key)) return *next;
     showProgress(r, w, drawn);
   }
