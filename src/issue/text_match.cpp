@@ -13,9 +13,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "issue/body.h"
 #include "issue/format.h"
 #include "reader/text.h"
-#include "viewer/viewer.h"
 
 namespace issue {
 
@@ -116,9 +116,9 @@ int IssueText::lineAt(std::size_t offset) const {
 std::pair<int, int> IssueText::body(int article) const {
   int heading = index_.entries[article].startLine;
   if (heading <= 0 || heading >= lineCount()) return {1, 0};
-  int last = viewer::lastBodyLine(index_, article);
+  int last = lastLoadedLine(index_, article);
   int n = heading + 1;
-  for (; n <= last && n - heading <= viewer::kMaxArticleLines && n <= lineCount(); ++n)
+  for (; n <= last && n <= lineCount(); ++n)
     if (endsBody(line(n), n, heading)) break;
   return {heading + 1, n - 1};
 }
@@ -126,7 +126,7 @@ std::pair<int, int> IssueText::body(int article) const {
 std::string IssueText::storedLine(int article, int n) const {
   std::string stored;
   int fileLine = index_.entries[article].startLine + n;
-  viewer::storeArticleLine(stored, fileLine >= 1 && fileLine <= lineCount() ? line(fileLine) : std::string_view{});
+  storeArticleLine(stored, fileLine >= 1 && fileLine <= lineCount() ? line(fileLine) : std::string_view{});
   return stored;
 }
 
@@ -144,10 +144,10 @@ void findTextHits(std::string_view phrase, const IssueText& issue, std::vector<T
     // The body's end is looked for only where a line in the article's bound holds the phrase.
     int heading = index.entries[a].startLine;
     auto it = std::lower_bound(candidates.begin(), candidates.end(), heading + 1);
-    if (heading <= 0 || it == candidates.end() || *it > viewer::lastBodyLine(index, a)) continue;
+    if (heading <= 0 || it == candidates.end() || *it > lastBodyLine(index, a)) continue;
     int last = issue.body(a).second;
     for (; it != candidates.end() && *it <= last; ++it) {
-      viewer::storeArticleLine(stored, issue.line(*it));
+      storeArticleLine(stored, issue.line(*it));
       if (int column = textColumn(phrase, stored)) hits.push_back({a, *it - index.entries[a].startLine, column});
     }
   }
