@@ -105,14 +105,22 @@ std::size_t findMarkedLines(std::string_view text, std::vector<Place>& marked) {
     inCounts = 0;
   };
   for (; i + kBlock + 1 <= n; i += kBlock) {
-    Bytes ends[4];
-    Bytes marks[4];
-    for (std::size_t v = 0; v < 4; ++v) {
-      ends[v] = static_cast<Bytes>(load(p + i + v * kLanes) == lf);
-      marks[v] = ends[v] & static_cast<Bytes>((load(p + i + v * kLanes + 1) | dash) == equals);
-    }
+    // Kept in registers, not in arrays, which the compiler would store and load again.
+    const Bytes e0 = static_cast<Bytes>(load(p + i) == lf);
+    const Bytes e1 = static_cast<Bytes>(load(p + i + kLanes) == lf);
+    const Bytes e2 = static_cast<Bytes>(load(p + i + 2 * kLanes) == lf);
+    const Bytes e3 = static_cast<Bytes>(load(p + i + 3 * kLanes) == lf);
+    auto marksAfter = [&](Bytes ends, std::size_t at) {
+      return ends & static_cast<Bytes>((load(p + at + 1) | dash) == equals);
+    };
+    const Bytes m0 = marksAfter(e0, i);
+    const Bytes m1 = marksAfter(e1, i + kLanes);
+    const Bytes m2 = marksAfter(e2, i + 2 * kLanes);
+    const Bytes m3 = marksAfter(e3, i + 3 * kLanes);
     // A vector with a marked line is walked byte by byte, after the counts so far are summed.
-    if (any(marks[0] | marks[1] | marks[2] | marks[3])) {
+    if (any(m0 | m1 | m2 | m3)) {
+      const Bytes ends[4] = {e0, e1, e2, e3};
+      const Bytes marks[4] = {m0, m1, m2, m3};
       for (std::size_t v = 0; v < 4; ++v) {
         if (!any(marks[v])) {
           counts -= ends[v];
@@ -124,10 +132,7 @@ std::size_t findMarkedLines(std::string_view text, std::vector<Place>& marked) {
       flush();
       continue;
     }
-    counts -= ends[0];
-    counts -= ends[1];
-    counts -= ends[2];
-    counts -= ends[3];
+    counts -= e0 + e1 + e2 + e3;
     // At most 4 a block in a lane: 63 blocks stay below 256.
     if (++inCounts == 63) flush();
   }
@@ -229,19 +234,21 @@ class FoldedScan {
       while (i < to) i = holdsAt(p + i) ? found(i) : i + 1;
     };
     while (i + kBlock <= places) {
-      Bytes agree[4];
-      Bytes some{};
-      for (std::size_t v = 0; v < 4; ++v) {
-        const unsigned char* q = p + i + v * kLanes;
-        agree[v] = static_cast<Bytes>((load(q + tested_[0]) | fold[0]) == value[0]) &
-                   static_cast<Bytes>((load(q + tested_[1]) | fold[1]) == value[1]) &
-                   static_cast<Bytes>((load(q + tested_[2]) | fold[2]) == value[2]);
-        some |= agree[v];
-      }
-      if (!any(some)) {
+      auto agreeAt = [&](const unsigned char* q) {
+        return static_cast<Bytes>((load(q + tested_[0]) | fold[0]) == value[0]) &
+               static_cast<Bytes>((load(q + tested_[1]) | fold[1]) == value[1]) &
+               static_cast<Bytes>((load(q + tested_[2]) | fold[2]) == value[2]);
+      };
+      // Kept in registers, not in an array, which the compiler would store and load again.
+      const Bytes a0 = agreeAt(p + i);
+      const Bytes a1 = agreeAt(p + i + kLanes);
+      const Bytes a2 = agreeAt(p + i + 2 * kLanes);
+      const Bytes a3 = agreeAt(p + i + 3 * kLanes);
+      if (!any(a0 | a1 | a2 | a3)) {
         i += kBlock;
         continue;
       }
+      const Bytes agree[4] = {a0, a1, a2, a3};
       const std::size_t block = i;
       for (std::size_t v = 0; v < 4 && i < block + kBlock; ++v) {
         const std::size_t end = block + (v + 1) * kLanes;
