@@ -264,8 +264,9 @@ std::string generatedIssue(std::uint32_t seed) {
     if (next() % 8 == 0) text += std::string(next() % 17, 'z');
     text += next() % 3 == 0 ? "\n" : "\r\n";
   }
-  // The last line has no line end.
-  return text + "modem at the end";
+  // The last line has no line end; or, in half of them, a short line with a tab (which the phrase
+  // "A        B" finds as 8 blanks) and two empty lines, which no body takes, end the text.
+  return text + (seed % 2 == 0 ? "a\tb\n\n\n" : "modem at the end");
 }
 
 // The article index as "start:kind:title:author" per entry, the end sentinel last.
@@ -294,8 +295,9 @@ TEST(TextSearch, TheScanAndItsIndexAgreeWithTheLoaderOnGeneratedIssues) {
     f.dir.write(files.back(), "Pelliwax Issue 9" + end + many + "=--[After] [A]" + end + "x" + end + "a modem" + end +
                                   end + "=--[End] [B]" + end + "x" + end);
   }
-  const std::vector<std::string> phrases = {"MODEM", "A MODEM", "IS A  MODEM", "@", "[",      "`",
-                                            "\xC1",  "\x8E",    "  ",          "=", "XXXX X", "MODEM AT THE END"};
+  const std::vector<std::string> phrases = {"MODEM",     "A MODEM", "IS A  MODEM", "@", "[",      "`",
+                                            "\xC1",      "\x8E",    "  ",          "=", "XXXX X", "MODEM AT THE END",
+                                            "A        B"};
   int compared = 0;
   f.startAt([&](Reader& r) {
     for (std::size_t k = 0; k < files.size(); ++k) r.catalogue.entries[3 + static_cast<int>(k)] = {files[k], "t"};

@@ -196,33 +196,29 @@ Folded folded(char upper) {
   return {fold, static_cast<unsigned char>(c | fold)};
 }
 
-// The places of `core` (upper-cased, not empty) in a text, with a to z in either case.
+// The places of `core` (upper-cased, not empty) in a text, with a to z in either case, and with
+// `tabs` the places of the tabs as well.
 class FoldedScan {
  public:
-  explicit FoldedScan(std::string_view core) {
+  FoldedScan(std::string_view core, bool tabs) : tabs_(tabs) {
     for (char c : core) bytes_.push_back(folded(c));
-    // The first, the last and the rarest byte between them; the rarest for a short core.
-    std::size_t rarest = 0;
-    for (std::size_t k = 1; k < core.size(); ++k)
-      if (rarity(core[k]) > rarity(core[rarest])) rarest = k;
-    if (core.size() >= 3) {
-      std::size_t middle = 1;
-      for (std::size_t k = 2; k + 1 < core.size(); ++k)
-        if (rarity(core[k]) > rarity(core[middle])) middle = k;
-      tested_ = {0, middle, core.size() - 1};
-    } else {
-      tested_ = {0, rarest, core.size() - 1};
-    }
+    // The first, the last and the rarest byte between them (a short core has none between).
+    std::size_t middle = core.size() / 2;
+    for (std::size_t k = 1; k + 1 < core.size(); ++k)
+      if (rarity(core[k]) > rarity(core[middle])) middle = k;
+    tested_ = {0, middle, core.size() - 1};
   }
 
-  // Calls `found(offset)` for each place in `text` from `from` on, in order; it returns the
-  // offset to go on from.
+  // Calls `found(offset)` for each place in `text`, in order; it returns the offset to go on
+  // from, past `offset`.
   template <typename Found>
   void run(std::string_view text, Found found) const {
     const std::size_t length = bytes_.size();
-    if (length > text.size()) return;
     const unsigned char* p = bytesOf(text);
-    const std::size_t places = text.size() - length + 1;
+    const std::size_t places = length > text.size() ? 0 : text.size() - length + 1;
+    // No tab is looked for where it would not count.
+    const Bytes tab = splat(tabs_ ? '\t' : '\n');
+    const Bytes lookForTabs = splat(tabs_ ? 0xFF : 0);
     std::array<Bytes, 3> fold{};
     std::array<Bytes, 3> value{};
     for (std::size_t t = 0; t < 3; ++t) {
@@ -231,13 +227,14 @@ class FoldedScan {
     }
     std::size_t i = 0;
     auto scalar = [&](std::size_t to) {
-      while (i < to) i = holdsAt(p + i) ? found(i) : i + 1;
+      while (i < to) i = holdsAt(p + i) || (tabs_ && p[i] == '\t') ? found(i) : i + 1;
     };
     while (i + kBlock <= places) {
       auto agreeAt = [&](const unsigned char* q) {
-        return static_cast<Bytes>((load(q + tested_[0]) | fold[0]) == value[0]) &
-               static_cast<Bytes>((load(q + tested_[1]) | fold[1]) == value[1]) &
-               static_cast<Bytes>((load(q + tested_[2]) | fold[2]) == value[2]);
+        const Bytes agree = static_cast<Bytes>((load(q + tested_[0]) | fold[0]) == value[0]) &
+                            static_cast<Bytes>((load(q + tested_[1]) | fold[1]) == value[1]) &
+                            static_cast<Bytes>((load(q + tested_[2]) | fold[2]) == value[2]);
+        return agree | (static_cast<Bytes>(load(q) == tab) & lookForTabs);
       };
       // Kept in registers, not in an array, which the compiler would store and load again.
       const Bytes a0 = agreeAt(p + i);
@@ -260,6 +257,12 @@ class FoldedScan {
       }
     }
     scalar(places);
+    // The last bytes, too short for the core, may still hold a tab.
+    while (tabs_ && i < text.size()) {
+      const void* at = std::memchr(p + i, '\t', text.size() - i);
+      if (at == nullptr) break;
+      i = found(static_cast<std::size_t>(static_cast<const unsigned char*>(at) - p));
+    }
   }
 
  private:
@@ -269,6 +272,7 @@ class FoldedScan {
     return true;
   }
 
+  bool tabs_ = false;
   std::vector<Folded> bytes_;
   std::array<std::size_t, 3> tested_{};
 };
@@ -278,34 +282,22 @@ struct Candidate {
   int line = 0;
   std::uint32_t offset = 0;
   bool operator<(const Candidate& other) const { return line < other.line; }
-  bool operator==(const Candidate& other) const { return line == other.line; }
 };
 
-// The lines that hold `core` as the file has them, once each, in order.
-std::vector<Candidate> linesHolding(std::string_view core, const IssueText& issue) {
+// The lines that hold `core` as the file has them, and with `tabs` the lines with a tab as well,
+// once each, in order.
+std::vector<Candidate> linesHolding(std::string_view core, bool tabs, const IssueText& issue) {
   std::vector<Candidate> lines;
   const std::string_view text = issue.text();
   const unsigned char* p = bytesOf(text);
   LineFinder finder(issue);
-  FoldedScan(core).run(text, [&](std::size_t offset) {
+  FoldedScan(core, tabs).run(text, [&](std::size_t offset) {
     Place place = finder.at(offset);
     lines.push_back({place.line, place.offset});
     // The rest of this line cannot add another.
     const void* end = std::memchr(p + offset, '\n', text.size() - offset);
     return end == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const unsigned char*>(end) - p) + 1;
   });
-  return lines;
-}
-
-// The lines with a tab, once each, in order.
-std::vector<Candidate> linesWithTabs(const IssueText& issue) {
-  std::vector<Candidate> lines;
-  const std::string_view text = issue.text();
-  LineFinder finder(issue);
-  for (std::size_t at = text.find('\t'); at != std::string_view::npos; at = text.find('\t', at + 1)) {
-    Place place = finder.at(at);
-    if (lines.empty() || lines.back().line != place.line) lines.push_back({place.line, place.offset});
-  }
   return lines;
 }
 
@@ -327,12 +319,8 @@ std::vector<Candidate> everyLine(const IssueText& issue) {
 std::vector<Candidate> linesToTest(std::string_view phrase, const IssueText& issue) {
   std::size_t first = phrase.find_first_not_of(' ');
   if (first == std::string_view::npos) return everyLine(issue);
-  std::vector<Candidate> lines = linesHolding(phrase.substr(first, phrase.find_last_not_of(' ') - first + 1), issue);
-  if (phrase.find(' ') == std::string_view::npos) return lines;
-  std::vector<Candidate> tabbed = linesWithTabs(issue);
-  std::vector<Candidate> both;
-  std::set_union(lines.begin(), lines.end(), tabbed.begin(), tabbed.end(), std::back_inserter(both));
-  return both;
+  const std::string_view core = phrase.substr(first, phrase.find_last_not_of(' ') - first + 1);
+  return linesHolding(core, phrase.find(' ') != std::string_view::npos, issue);
 }
 
 }  // namespace
