@@ -4,6 +4,8 @@
  * articles. Figures measured in the same run, printed side by side:
  *   - the whole search as the reader runs it: the prompt takes the phrase from the headless
  *     keyboard, then the results screen searches every issue, draws its first page and waits;
+ *   - the search's core alone, as a command-line search would run it: each issue read whole
+ *     through the host, taken with its index and scanned for the phrase, no screen;
  *   - `grep -ciF "sysop mail"` over the same files, as a child process (spawn to exit, LC_ALL=C,
  *     output to /dev/null); we aim at a search no slower than that;
  *   - reading all 98 files line by line through the POSIX host, the floor of any search;
@@ -30,10 +32,12 @@
 #include "collection.h"
 #include "console/console.h"
 #include "host/posix_host.h"
+#include "issue/text_match.h"
 #include "issue/text_search.h"
 #include "pty_session.h"
 #include "ratio_reporter.h"
 #include "reader/reader.h"
+#include "reader/text.h"
 #include "results/results.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
@@ -107,6 +111,28 @@ void searchAll(benchmark::State& state, const std::string& directory) {
   }
   state.counters["matches"] = static_cast<double>(r.text.matches.size());
   state.counters["articles"] = r.text.articlesFound;
+}
+
+void searchCore(benchmark::State& state, const std::string& directory) {
+  Bench b(directory);
+  reader::Reader& r = b.reader;
+  const std::string phrase = reader::upperCase(kPhrase);
+  issue::IssueText text;
+  std::string bytes;
+  std::string scratch;
+  std::vector<issue::TextHit> hits;
+  for (auto _ : state) {
+    hits.clear();
+    for (int entry = reader::kFirstIssueEntry; entry <= r.catalogue.entryCount; ++entry) {
+      r.host.openInput(r.catalogue.entries[entry].path);
+      r.host.readText(bytes);
+      r.host.closeInput();
+      text.take(bytes);
+      issue::findTextHits(phrase, text, hits, scratch);
+    }
+    benchmark::DoNotOptimize(hits.data());
+  }
+  state.counters["matches"] = static_cast<double>(hits.size());
 }
 
 std::vector<std::string> grepArguments(const std::string& directory) {
@@ -187,14 +213,18 @@ void printSummary(const bench::RatioReporter& reporter, std::vector<double> firs
   const double read = reporter.seconds("read_all");
   const double search = reporter.seconds("text_search");
   const double grep = reporter.seconds("grep");
+  const double core = reporter.seconds("text_search_core");
   std::printf("\ntext search of \"%s\" through %d issues of about %zu KB (fastest of %d repetitions, same run):\n",
               std::string(kPhrase).c_str(), kIssues, kIssueBytes / 1000, kRepetitions);
   std::printf("  %-46s %8.2f ms\n", "read all line by line through the host", read * 1e3);
   std::printf("  %-46s %8.2f ms   %.0f matches in %.0f articles\n", "text search (prompt, then the results screen)",
               search * 1e3, reporter.counter("text_search", "matches"), reporter.counter("text_search", "articles"));
+  std::printf("  %-46s %8.2f ms   %.0f matches\n", "the search's core alone (read, index, scan)", core * 1e3,
+              reporter.counter("text_search_core", "matches"));
   const std::string grepLabel = "grep -ciF \"" + std::string(kPhrase) + "\", spawn to exit";
   std::printf("  %-46s %8.2f ms\n", grepLabel.c_str(), grep * 1e3);
-  std::printf("  ratio search/grep %.3f   ratio search/read %.3f\n", search / grep, search / read);
+  std::printf("  ratio search/grep %.3f   ratio core/grep %.3f   ratio search/read %.3f\n", search / grep, core / grep,
+              search / read);
   if (firstPage.empty()) {
     std::printf("first page on a pseudo-terminal: not measured (pxread did not run or show it)\n");
     return;
@@ -220,6 +250,9 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->Repetitions(kRepetitions);
   benchmark::RegisterBenchmark("text_search", [&](benchmark::State& s) { searchAll(s, dir.path()); })
+      ->Unit(benchmark::kMillisecond)
+      ->Repetitions(kRepetitions);
+  benchmark::RegisterBenchmark("text_search_core", [&](benchmark::State& s) { searchCore(s, dir.path()); })
       ->Unit(benchmark::kMillisecond)
       ->Repetitions(kRepetitions);
   benchmark::RegisterBenchmark("grep", [&](benchmark::State& s) { grepAll(s, grepArgs); })

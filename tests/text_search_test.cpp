@@ -217,6 +217,111 @@ TEST(TextSearch, TheScanFindsWhatTheLoadersLinesHold) {
   EXPECT_GT(compared, 1000) << "the comparison found next to nothing to compare";
 }
 
+// Issue files made of lines picked at random from pieces that the index, the body's end and the
+// matching treat each their own way, so that headings, line ends and phrases fall at every offset
+// of the scan's 16- and 64-byte steps: headings of every form (a box, a section without body, a
+// marker heading that begins with "-"), lines beginning with "=" or "-" that are no heading,
+// CR LF and LF, empty lines, lines past 80 columns, tabs, and bytes that differ from a letter
+// only in the case bit ("@", "[", "`", "{", 0xC1, 0xE1) or are 8-bit letters ("\x84", "\x8E").
+std::string generatedIssue(std::uint32_t seed) {
+  static const std::vector<std::string> kPieces = {
+      "=--[Section] [Ann]",
+      "==[Plain section",
+      "=-----------------------------------------------------------------------------=",
+      "  \"Boxed Title\"",
+      "By Someone",
+      "--=[Marker] (x)",
+      "-==[Kind one]",
+      "=_-(Kind two)",
+      "=--",
+      "-- a signature",
+      "==> continued",
+      "- a list item with a modem",
+      "",
+      "",
+      "a modem line",
+      "A MODEM LINE",
+      "mOdEm @ [ ` { \xC1\xE1 \x84\x8E",
+      "the modem\tand\ttabs modem",
+      "\tmodem",
+      std::string(70, 'x') + " modem",
+      std::string(77, 'y') + "modem",
+      "prose without the word",
+      "is a  modem, is A modem",
+      " _____Heading modem",
+  };
+  std::uint32_t state = seed;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  };
+  std::string text = "Pelliwax Issue " + std::to_string(seed) + "\r\n";
+  for (int n = 0; n < 400; ++n) {
+    text += kPieces[next() % kPieces.size()];
+    // A few lines of random length shift everything after them.
+    if (next() % 8 == 0) text += std::string(next() % 17, 'z');
+    text += next() % 3 == 0 ? "\n" : "\r\n";
+  }
+  // The last line has no line end; or, in half of them, a short line with a tab (which the phrase
+  // "A        B" finds as 8 blanks) and two empty lines, which no body takes, end the text.
+  return text + (seed % 2 == 0 ? "a\tb\n\n\n" : "modem at the end");
+}
+
+// The article index as "start:kind:title:author" per entry, the end sentinel last.
+std::string indexText(const reader::ArticleTable& t) {
+  std::string out;
+  for (int a = 1; a <= t.articleCount + 1; ++a)
+    out += std::to_string(t.entries[a].startLine) + ":" + std::to_string(t.entries[a].kind) + ":" + t.entries[a].title +
+           ":" + t.entries[a].author + "\n";
+  return out;
+}
+
+TEST(TextSearch, TheScanAndItsIndexAgreeWithTheLoaderOnGeneratedIssues) {
+  Flow f;
+  // The reader starts only on a collection with issues.
+  writeCollection(f.dir);
+  std::vector<std::string> files;
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    files.push_back("GEN." + std::to_string(seed));
+    f.dir.write(files.back(), generatedIssue(seed));
+  }
+  // Thousands of empty lines before the articles: many line ends in every lane of the count.
+  for (const std::string& end : {std::string("\n"), std::string("\r\n")}) {
+    std::string many;
+    for (int k = 0; k < 3000; ++k) many += end;
+    files.push_back("BLANKS." + std::to_string(files.size()));
+    f.dir.write(files.back(), "Pelliwax Issue 9" + end + many + "=--[After] [A]" + end + "x" + end + "a modem" + end +
+                                  end + "=--[End] [B]" + end + "x" + end);
+  }
+  const std::vector<std::string> phrases = {"MODEM",     "A MODEM", "IS A  MODEM", "@", "[",      "`",
+                                            "\xC1",      "\x8E",    "  ",          "=", "XXXX X", "MODEM AT THE END",
+                                            "A        B"};
+  int compared = 0;
+  f.startAt([&](Reader& r) {
+    for (std::size_t k = 0; k < files.size(); ++k) r.catalogue.entries[3 + static_cast<int>(k)] = {files[k], "t"};
+    r.catalogue.entryCount = 2 + static_cast<int>(files.size());
+    for (int entry = 3; entry <= r.catalogue.entryCount; ++entry) {
+      const std::string& path = r.catalogue.entries[entry].path;
+      issue::IssueText text;
+      std::string bytes = f.dir.read(path);
+      text.take(bytes);
+      issue::indexIssue(r, entry);
+      r.host.closeInput();
+      EXPECT_EQ(indexText(text.index()), indexText(r.articles)) << path;
+      for (const std::string& phrase : phrases) {
+        Hits expected = loaderHits(r, entry, phrase);
+        compared += static_cast<int>(expected.size());
+        EXPECT_EQ(scanHits(r, entry, phrase), expected) << path << ", phrase \"" << phrase << "\"";
+      }
+    }
+    return Next::End;
+  });
+  f.run();
+  EXPECT_GT(compared, 5000) << "the comparison found next to nothing to compare";
+}
+
 // ---- the results screen
 
 testing::AssertionResult startsWith(const std::string& row, const std::string& prefix) {

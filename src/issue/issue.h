@@ -27,6 +27,17 @@ class Indexer {
     else if (mayBeHeading(line) || lineNumber_ == twoAfterLatest_)
       examine(line);
   }
+  // The next line the index must see whatever it holds (a line of a boxed heading being read,
+  // or the line two after the latest start line), or 0 when only lines that begin like a heading
+  // matter from here on.
+  int nextLineToSee() const {
+    if (boxLinesLeft_ > 0) return lineNumber_ + 1;
+    return twoAfterLatest_ > lineNumber_ ? twoAfterLatest_ : 0;
+  }
+  // Counts the lines up to `lineNumber` as added without looking at them. For a reader that finds
+  // the lines beginning with "=" or "-" by itself: it passes over only lines that begin otherwise
+  // and lie before nextLineToSee.
+  void passOver(int lineNumber) { lineNumber_ = lineNumber; }
   // Stores the end sentinel after the last line.
   void finish();
 

@@ -1,132 +1,402 @@
 /*
- * Matching a phrase against an issue in memory. The whole text is upper-cased once and scanned
- * for the phrase without its leading and trailing blanks; only the lines that hold it are stored
- * as the loader stores them and tested as the find tests them. Storing a line cuts it after 80
- * characters, turns tabs into blanks and adds blanks: in a line without tabs, a stored line that
- * holds the phrase holds that middle part in the file's line as well, so the scan finds every line
- * the test would; a phrase with blanks is tested on every line with a tab too. A phrase of blanks
- * only is tested on every line of every article.
+ * Matching a phrase against an issue in memory, in few passes over the bytes and none per line.
+ *
+ * Taking an issue: one pass counts the line ends and finds the lines that begin with "=" or "-",
+ * the only ones the index tests (with the few after a heading that it reads whatever they hold,
+ * found from there); the index is built from those alone.
+ *
+ * Matching: the text is scanned for the phrase without its leading and trailing blanks, with a to
+ * z in either case, by testing two or three of its bytes at every place, 16 places at a time,
+ * and the whole of it only where those agree. Only the lines that hold it are numbered (counting
+ * line ends from the nearest line the index saw), stored as the loader stores them and tested as
+ * the find tests them. Storing a line cuts it after 80 characters, turns tabs into blanks and
+ * adds blanks: in a line without tabs, a stored line that holds the phrase holds that middle part
+ * in the file's line as well, so the scan finds every line the test would; a phrase with blanks
+ * is tested on every line with a tab too. A phrase of blanks only is tested on every line of
+ * every article.
  */
 #include "issue/text_match.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
+#include "issue/body.h"
 #include "issue/format.h"
 #include "reader/text.h"
-#include "viewer/viewer.h"
 
 namespace issue {
 
 namespace {
 
-// Upper-cases a to z, eight bytes at a time: in each byte below 128 that lies from "a" to "z"
-// the case bit (32) is cleared; every other byte stays as it is.
-void upperCaseInto(std::string_view text, std::string& out) {
-  out.resize(text.size());
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHigh = 0x80 * kOnes;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t x = 0;
-    std::memcpy(&x, text.data() + i, 8);
-    const std::uint64_t low = x & ~kHigh;
-    const std::uint64_t fromA = low + (0x80 - 'a') * kOnes;      // high bit: at least "a"
-    const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * kOnes;  // high bit: past "z"
-    const std::uint64_t letter = (fromA ^ pastZ) & ~x & kHigh;
-    x ^= letter >> 2;
-    std::memcpy(out.data() + i, &x, 8);
-  }
-  for (; i < text.size(); ++i) {
-    char ch = text[i];
-    out[i] = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
-  }
+using Place = IssueText::Place;
+
+// 16 bytes, compared and combined a lane at a time; the compiler keeps them in vector registers
+// where the machine has them.
+using Bytes = unsigned char __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = sizeof(Bytes);
+// Four vectors are tested together before the lanes are looked at one by one.
+constexpr std::size_t kBlock = 4 * kLanes;
+
+Bytes load(const unsigned char* p) {
+  Bytes v;
+  std::memcpy(&v, p, kLanes);
+  return v;
+}
+Bytes splat(unsigned char c) { return Bytes{} + c; }
+bool any(Bytes v) {
+  std::uint64_t w[2];
+  std::memcpy(w, &v, sizeof w);
+  return (w[0] | w[1]) != 0;
+}
+std::size_t laneSum(Bytes v) {
+  std::size_t sum = 0;
+  for (std::size_t k = 0; k < kLanes; ++k) sum += v[k];
+  return sum;
 }
 
-// The file lines that may hold `phrase` in `upper` (the issue's text upper-cased), in order, once
-// each: those that hold the phrase without its leading and trailing blanks as the file has it,
-// and, for a phrase with blanks, those with a tab, which storing turns into blanks. A phrase of
-// blanks only may stand in any line.
-std::vector<int> linesToTest(std::string_view phrase, std::string_view upper, const IssueText& issue) {
-  std::vector<int> lines;
-  std::size_t first = phrase.find_first_not_of(' ');
-  if (first == std::string_view::npos) {
-    for (int n = 1; n <= issue.lineCount(); ++n) lines.push_back(n);
-    return lines;
+const unsigned char* bytesOf(std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); }
+
+// "=" and "-" differ in one bit only: a byte with that bit set is "=" for both.
+constexpr unsigned char kDashBit = '=' ^ '-';
+bool beginsMarked(unsigned char c) { return (c | kDashBit) == '='; }
+
+// The line ends in `n` bytes from `p`.
+std::size_t countLineEnds(const unsigned char* p, std::size_t n) {
+  std::size_t count = 0;
+  std::size_t i = 0;
+  const Bytes lf = splat('\n');
+  while (i + kLanes <= n) {
+    // A lane counts at most 255 before the sum is taken.
+    Bytes counts{};
+    for (int k = 0; k < 255 && i + kLanes <= n; ++k, i += kLanes) counts -= static_cast<Bytes>(load(p + i) == lf);
+    count += laneSum(counts);
   }
-  std::string_view core = phrase.substr(first, phrase.find_last_not_of(' ') - first + 1);
-  const char* base = upper.data();
-  for (std::size_t from = 0; from < upper.size();) {
-    const void* hit = memmem(base + from, upper.size() - from, core.data(), core.size());
-    if (hit == nullptr) break;
-    int n = issue.lineAt(static_cast<std::size_t>(static_cast<const char*>(hit) - base));
-    lines.push_back(n);
+  for (; i < n; ++i) count += p[i] == '\n';
+  return count;
+}
+
+// The lines that begin with "=" or "-", and the number of line ends of the text.
+std::size_t findMarkedLines(std::string_view text, std::vector<Place>& marked) {
+  const unsigned char* p = bytesOf(text);
+  const std::size_t n = text.size();
+  marked.clear();
+  if (n > 0 && beginsMarked(p[0])) marked.push_back({1, 0});
+  std::size_t lines = 0;  // line ends before byte i
+  // The scalar walk over a block, and over the end of the text: byte k + 1 is looked at too.
+  auto walk = [&](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) {
+      if (p[k] != '\n') continue;
+      ++lines;
+      if (k + 1 < n && beginsMarked(p[k + 1]))
+        marked.push_back({static_cast<int>(lines) + 1, static_cast<std::uint32_t>(k + 1)});
+    }
+  };
+  const Bytes lf = splat('\n');
+  const Bytes dash = splat(kDashBit);
+  const Bytes equals = splat('=');
+  Bytes counts{};
+  int inCounts = 0;
+  std::size_t i = 0;
+  auto flush = [&] {
+    lines += laneSum(counts);
+    counts = Bytes{};
+    inCounts = 0;
+  };
+  for (; i + kBlock + 1 <= n; i += kBlock) {
+    // Kept in registers, not in arrays, which the compiler would store and load again.
+    const Bytes e0 = static_cast<Bytes>(load(p + i) == lf);
+    const Bytes e1 = static_cast<Bytes>(load(p + i + kLanes) == lf);
+    const Bytes e2 = static_cast<Bytes>(load(p + i + 2 * kLanes) == lf);
+    const Bytes e3 = static_cast<Bytes>(load(p + i + 3 * kLanes) == lf);
+    auto marksAfter = [&](Bytes ends, std::size_t at) {
+      return ends & static_cast<Bytes>((load(p + at + 1) | dash) == equals);
+    };
+    const Bytes m0 = marksAfter(e0, i);
+    const Bytes m1 = marksAfter(e1, i + kLanes);
+    const Bytes m2 = marksAfter(e2, i + 2 * kLanes);
+    const Bytes m3 = marksAfter(e3, i + 3 * kLanes);
+    // A vector with a marked line is walked byte by byte, after the counts so far are summed.
+    if (any(m0 | m1 | m2 | m3)) {
+      const Bytes ends[4] = {e0, e1, e2, e3};
+      const Bytes marks[4] = {m0, m1, m2, m3};
+      for (std::size_t v = 0; v < 4; ++v) {
+        if (!any(marks[v])) {
+          counts -= ends[v];
+          continue;
+        }
+        flush();
+        walk(i + v * kLanes, i + (v + 1) * kLanes);
+      }
+      flush();
+      continue;
+    }
+    counts -= e0 + e1 + e2 + e3;
+    // At most 4 a block in a lane: 63 blocks stay below 256.
+    if (++inCounts == 63) flush();
+  }
+  lines += laneSum(counts);
+  walk(i, n);
+  return lines;
+}
+
+// Where the line that holds byte `offset` begins, when it begins at `from` or later.
+std::size_t lineStartBefore(const unsigned char* p, std::size_t from, std::size_t offset) {
+  const void* end = memrchr(p + from, '\n', offset - from);
+  return end == nullptr ? from : static_cast<std::size_t>(static_cast<const unsigned char*>(end) - p) + 1;
+}
+
+// Numbers the lines at offsets given in increasing order, counting line ends from the last
+// line found or from the nearest line the index saw, whichever is later.
+class LineFinder {
+ public:
+  explicit LineFinder(const IssueText& issue) : issue_(issue), p_(bytesOf(issue.text())) {}
+
+  Place at(std::size_t offset) {
+    const std::vector<Place>& seen = issue_.seen();
+    auto it =
+        std::upper_bound(seen.begin(), seen.end(), offset, [](std::size_t o, const Place& s) { return o < s.offset; });
+    if (it != seen.begin() && std::prev(it)->offset > last_.offset) last_ = *std::prev(it);
+    std::size_t ends = countLineEnds(p_ + last_.offset, offset - last_.offset);
+    if (ends > 0)
+      last_ = {last_.line + static_cast<int>(ends),
+               static_cast<std::uint32_t>(lineStartBefore(p_, last_.offset, offset))};
+    return last_;
+  }
+
+ private:
+  const IssueText& issue_;
+  const unsigned char* p_;
+  Place last_{1, 0};
+};
+
+// How rare a byte (upper-cased) is in prose, to pick the bytes the scan tests first: letters in
+// the order of their frequency in English, blanks the commonest, other bytes rare.
+int rarity(char c) {
+  static constexpr std::string_view kLetters = "ETAOINSHRDLCUMWFGYPBVKJXQZ";
+  if (c == ' ') return 0;
+  std::size_t letter = kLetters.find(c);
+  if (letter != std::string_view::npos) return 2 + static_cast<int>(letter);
+  if (c == '.' || c == ',' || c == '-' || c == '\'' || (c >= '0' && c <= '9')) return 12;
+  return 40;
+}
+
+// A phrase's byte as the scan compares it: a byte of the text matches when, with `fold` set in
+// it, it is `value`. Setting the case bit turns "A" to "Z" into "a" to "z" and no other byte
+// into one of them, so an upper-case letter of the phrase takes both cases and any other byte
+// only itself.
+struct Folded {
+  unsigned char fold = 0;
+  unsigned char value = 0;
+};
+Folded folded(char upper) {
+  const auto c = static_cast<unsigned char>(upper);
+  const unsigned char fold = c >= 'A' && c <= 'Z' ? 0x20 : 0;
+  return {fold, static_cast<unsigned char>(c | fold)};
+}
+
+// The places of `core` (upper-cased, not empty) in a text, with a to z in either case, and with
+// `tabs` the places of the tabs as well.
+class FoldedScan {
+ public:
+  FoldedScan(std::string_view core, bool tabs) : tabs_(tabs) {
+    for (char c : core) bytes_.push_back(folded(c));
+    // The first, the last and the rarest byte between them (a short core has none between).
+    std::size_t middle = core.size() / 2;
+    for (std::size_t k = 1; k + 1 < core.size(); ++k)
+      if (rarity(core[k]) > rarity(core[middle])) middle = k;
+    tested_ = {0, middle, core.size() - 1};
+  }
+
+  // Calls `found(offset)` for each place in `text`, in order; it returns the offset to go on
+  // from, past `offset`.
+  template <typename Found>
+  void run(std::string_view text, Found found) const {
+    const std::size_t length = bytes_.size();
+    const unsigned char* p = bytesOf(text);
+    const std::size_t places = length > text.size() ? 0 : text.size() - length + 1;
+    // No tab is looked for where it would not count.
+    const Bytes tab = splat(tabs_ ? '\t' : '\n');
+    const Bytes lookForTabs = splat(tabs_ ? 0xFF : 0);
+    std::array<Bytes, 3> fold{};
+    std::array<Bytes, 3> value{};
+    for (std::size_t t = 0; t < 3; ++t) {
+      fold[t] = splat(bytes_[tested_[t]].fold);
+      value[t] = splat(bytes_[tested_[t]].value);
+    }
+    std::size_t i = 0;
+    auto scalar = [&](std::size_t to) {
+      while (i < to) i = holdsAt(p + i) || (tabs_ && p[i] == '\t') ? found(i) : i + 1;
+    };
+    while (i + kBlock <= places) {
+      auto agreeAt = [&](const unsigned char* q) {
+        const Bytes agree = static_cast<Bytes>((load(q + tested_[0]) | fold[0]) == value[0]) &
+                            static_cast<Bytes>((load(q + tested_[1]) | fold[1]) == value[1]) &
+                            static_cast<Bytes>((load(q + tested_[2]) | fold[2]) == value[2]);
+        return agree | (static_cast<Bytes>(load(q) == tab) & lookForTabs);
+      };
+      // Kept in registers, not in an array, which the compiler would store and load again.
+      const Bytes a0 = agreeAt(p + i);
+      const Bytes a1 = agreeAt(p + i + kLanes);
+      const Bytes a2 = agreeAt(p + i + 2 * kLanes);
+      const Bytes a3 = agreeAt(p + i + 3 * kLanes);
+      if (!any(a0 | a1 | a2 | a3)) {
+        i += kBlock;
+        continue;
+      }
+      const Bytes agree[4] = {a0, a1, a2, a3};
+      const std::size_t block = i;
+      for (std::size_t v = 0; v < 4 && i < block + kBlock; ++v) {
+        const std::size_t end = block + (v + 1) * kLanes;
+        if (i >= end) continue;
+        if (any(agree[v]))
+          scalar(end);
+        else
+          i = end;
+      }
+    }
+    scalar(places);
+    // The last bytes, too short for the core, may still hold a tab.
+    while (tabs_ && i < text.size()) {
+      const void* at = std::memchr(p + i, '\t', text.size() - i);
+      if (at == nullptr) break;
+      i = found(static_cast<std::size_t>(static_cast<const unsigned char*>(at) - p));
+    }
+  }
+
+ private:
+  bool holdsAt(const unsigned char* q) const {
+    for (std::size_t k = 0; k < bytes_.size(); ++k)
+      if ((q[k] | bytes_[k].fold) != bytes_[k].value) return false;
+    return true;
+  }
+
+  bool tabs_ = false;
+  std::vector<Folded> bytes_;
+  std::array<std::size_t, 3> tested_{};
+};
+
+// A line that may hold the phrase.
+struct Candidate {
+  int line = 0;
+  std::uint32_t offset = 0;
+  bool operator<(const Candidate& other) const { return line < other.line; }
+};
+
+// The lines that hold `core` as the file has them, and with `tabs` the lines with a tab as well,
+// once each, in order.
+std::vector<Candidate> linesHolding(std::string_view core, bool tabs, const IssueText& issue) {
+  std::vector<Candidate> lines;
+  const std::string_view text = issue.text();
+  const unsigned char* p = bytesOf(text);
+  LineFinder finder(issue);
+  FoldedScan(core, tabs).run(text, [&](std::size_t offset) {
+    Place place = finder.at(offset);
+    lines.push_back({place.line, place.offset});
     // The rest of this line cannot add another.
-    std::string_view line = issue.line(n);
-    from = static_cast<std::size_t>(line.data() - issue.text().data()) + line.size() + 1;
+    const void* end = std::memchr(p + offset, '\n', text.size() - offset);
+    return end == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const unsigned char*>(end) - p) + 1;
+  });
+  return lines;
+}
+
+// Every line of the text.
+std::vector<Candidate> everyLine(const IssueText& issue) {
+  std::vector<Candidate> lines;
+  const std::string_view text = issue.text();
+  for (std::size_t at = 0; at < text.size();) {
+    lines.push_back({static_cast<int>(lines.size()) + 1, static_cast<std::uint32_t>(at)});
+    std::size_t end = text.find('\n', at);
+    at = end == std::string_view::npos ? text.size() : end + 1;
   }
-  if (phrase.find(' ') == std::string_view::npos) return lines;
-  std::vector<int> tabbed;
-  for (std::size_t at = upper.find('\t'); at != std::string_view::npos; at = upper.find('\t', at + 1)) {
-    int n = issue.lineAt(at);
-    if (tabbed.empty() || tabbed.back() != n) tabbed.push_back(n);
-  }
-  std::vector<int> both;
-  std::set_union(lines.begin(), lines.end(), tabbed.begin(), tabbed.end(), std::back_inserter(both));
-  return both;
+  return lines;
+}
+
+// The file lines that may hold `phrase` (upper-cased): those that hold it without its leading and
+// trailing blanks as the file has it, and, for a phrase with blanks, those with a tab, which
+// storing turns into blanks. A phrase of blanks only may stand in any line.
+std::vector<Candidate> linesToTest(std::string_view phrase, const IssueText& issue) {
+  std::size_t first = phrase.find_first_not_of(' ');
+  if (first == std::string_view::npos) return everyLine(issue);
+  const std::string_view core = phrase.substr(first, phrase.find_last_not_of(' ') - first + 1);
+  return linesHolding(core, phrase.find(' ') != std::string_view::npos, issue);
 }
 
 }  // namespace
 
 void IssueText::take(std::string& text) {
   text_.swap(text);
-  starts_.clear();
+  std::vector<Place> marked;
+  const std::size_t ends = findMarkedLines(text_, marked);
+  lineCount_ = static_cast<int>(ends) + (!text_.empty() && text_.back() != '\n' ? 1 : 0);
+  buildIndex(marked);
+}
+
+// Feeds the indexer the marked lines, and the lines it asks to see between them, passing over
+// the rest; every line it was given is noted in seen_.
+void IssueText::buildIndex(const std::vector<Place>& marked) {
+  seen_.clear();
   Indexer indexer(index_);
-  const std::string_view all = text_;
-  for (std::size_t at = 0; at < all.size();) {
-    starts_.push_back(static_cast<std::uint32_t>(at));
-    std::size_t end = all.find('\n', at);
-    std::size_t next = end == std::string_view::npos ? all.size() : end + 1;
-    indexer.addLine(line(all.substr(at, next - at)));
-    at = next;
+  Place at{1, 0};  // a line whose place is known, at or before the next one to give
+  auto give = [&](Place place) {
+    indexer.passOver(place.line - 1);
+    indexer.addLine(lineFrom(place.offset));
+    seen_.push_back(place);
+    at = place;
+  };
+  // The line `n` lines after a known one, walking its line ends.
+  auto after = [&](Place from, int n) {
+    for (; n > 0; --n) from = {from.line + 1, static_cast<std::uint32_t>(text_.find('\n', from.offset) + 1)};
+    return from;
+  };
+  auto askedBefore = [&](int limit) {
+    for (int next = indexer.nextLineToSee(); next != 0 && next < limit && next <= lineCount_;
+         next = indexer.nextLineToSee())
+      give(after(at, next - at.line));
+  };
+  for (const Place& m : marked) {
+    askedBefore(m.line);
+    if (seen_.empty() || seen_.back().line != m.line) give(m);
   }
+  askedBefore(lineCount_ + 1);
+  indexer.passOver(lineCount_);
   indexer.finish();
 }
 
-std::string_view IssueText::line(int n) const {
-  std::size_t start = starts_[static_cast<std::size_t>(n - 1)];
-  std::size_t next = static_cast<std::size_t>(n) < starts_.size() ? starts_[static_cast<std::size_t>(n)] : text_.size();
-  return line(std::string_view(text_).substr(start, next - start));
-}
-
-std::string_view IssueText::line(std::string_view withEnd) {
+std::string_view IssueText::lineFrom(std::size_t offset) const {
+  std::string_view rest = std::string_view(text_).substr(offset);
+  std::size_t end = rest.find('\n');
   // A line that ends with its LF loses it, and a CR before it; a last line without one keeps all.
-  if (withEnd.ends_with('\n')) {
-    withEnd.remove_suffix(1);
-    if (withEnd.ends_with('\r')) withEnd.remove_suffix(1);
-  }
-  return withEnd;
+  if (end == std::string_view::npos) return rest;
+  if (end > 0 && rest[end - 1] == '\r') --end;
+  return rest.substr(0, end);
 }
 
-int IssueText::lineAt(std::size_t offset) const {
-  return static_cast<int>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin());
+std::string_view IssueText::line(int n) const {
+  auto it = std::upper_bound(seen_.begin(), seen_.end(), n, [](int line, const Place& s) { return line < s.line; });
+  Place from = it == seen_.begin() ? Place{1, 0} : *std::prev(it);
+  std::size_t offset = from.offset;
+  for (int k = from.line; k < n; ++k) offset = text_.find('\n', offset) + 1;
+  return lineFrom(offset);
 }
 
 std::pair<int, int> IssueText::body(int article) const {
   int heading = index_.entries[article].startLine;
   if (heading <= 0 || heading >= lineCount()) return {1, 0};
-  int last = viewer::lastBodyLine(index_, article);
-  int n = heading + 1;
-  for (; n <= last && n - heading <= viewer::kMaxArticleLines && n <= lineCount(); ++n)
-    if (endsBody(line(n), n, heading)) break;
-  return {heading + 1, n - 1};
+  int last = std::min(lastLoadedLine(index_, article), lineCount());
+  // Only a line that begins with "=" can end a body, and the index saw every such line.
+  auto it =
+      std::upper_bound(seen_.begin(), seen_.end(), heading, [](int line, const Place& s) { return line < s.line; });
+  for (; it != seen_.end() && it->line <= last; ++it)
+    if (endsBody(lineFrom(it->offset), it->line, heading)) return {heading + 1, it->line - 1};
+  return {heading + 1, last};
 }
 
 std::string IssueText::storedLine(int article, int n) const {
   std::string stored;
   int fileLine = index_.entries[article].startLine + n;
-  viewer::storeArticleLine(stored, fileLine >= 1 && fileLine <= lineCount() ? line(fileLine) : std::string_view{});
+  storeArticleLine(stored, fileLine >= 1 && fileLine <= lineCount() ? line(fileLine) : std::string_view{});
   return stored;
 }
 
@@ -135,20 +405,19 @@ int textColumn(std::string_view phrase, std::string_view storedLine) {
 }
 
 void findTextHits(std::string_view phrase, const IssueText& issue, std::vector<TextHit>& hits, std::string& scratch) {
-  upperCaseInto(issue.text(), scratch);
-  const std::vector<int> candidates = linesToTest(phrase, scratch, issue);
+  const std::vector<Candidate> candidates = linesToTest(phrase, issue);
   if (candidates.empty()) return;
-  std::string stored;
+  std::string& stored = scratch;
   const reader::ArticleTable& index = issue.index();
   for (int a = 1; a <= index.articleCount; ++a) {
     // The body's end is looked for only where a line in the article's bound holds the phrase.
     int heading = index.entries[a].startLine;
-    auto it = std::lower_bound(candidates.begin(), candidates.end(), heading + 1);
-    if (heading <= 0 || it == candidates.end() || *it > viewer::lastBodyLine(index, a)) continue;
+    auto it = std::lower_bound(candidates.begin(), candidates.end(), Candidate{heading + 1, 0});
+    if (heading <= 0 || it == candidates.end() || it->line > lastBodyLine(index, a)) continue;
     int last = issue.body(a).second;
-    for (; it != candidates.end() && *it <= last; ++it) {
-      viewer::storeArticleLine(stored, issue.line(*it));
-      if (int column = textColumn(phrase, stored)) hits.push_back({a, *it - index.entries[a].startLine, column});
+    for (; it != candidates.end() && it->line <= last; ++it) {
+      storeArticleLine(stored, issue.lineFrom(it->offset));
+      if (int column = textColumn(phrase, stored)) hits.push_back({a, it->line - heading, column});
     }
   }
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "issue/issue.h"
@@ -27,22 +28,22 @@ struct TextHit {
   int column = 0;  // where the phrase starts in the stored line, from 1
 };
 
-// One issue file kept in memory, split into lines as the host's text input splits them (at LF, a
-// CR before the LF dropped; the text ends at a Ctrl-Z, which the host has already applied), with
-// its article index, built as indexIssue builds it.
+// One issue file kept in memory, with its lines as the host's text input splits them (at LF, a
+// CR before the LF dropped; the text ends at a Ctrl-Z, which the host has already applied) and its
+// article index, built as indexIssue builds it. Only the lines the index looks at (those that
+// begin with "=" or "-", and the few after a heading that it reads whatever they hold) are kept
+// with their places; any other line is found from the nearest of them before it.
 class IssueText {
  public:
   // Takes the file's text as it stands (host::Host::readText), leaving the storage of the issue
   // before in `text` for the next read. Empty text is an issue without lines.
   void take(std::string& text);
 
-  int lineCount() const { return static_cast<int>(starts_.size()); }
-  // File line `n`, from 1, without its line end.
+  int lineCount() const { return lineCount_; }
+  // File line `n`, from 1 to lineCount, without its line end.
   std::string_view line(int n) const;
   // The file's text as it stands.
   std::string_view text() const { return text_; }
-  // The line that holds byte `offset` of the text.
-  int lineAt(std::size_t offset) const;
   const reader::ArticleTable& index() const { return index_; }
   // The first and the last file line of `article`'s body as the loader reads it (last below
   // first when it has none).
@@ -50,12 +51,22 @@ class IssueText {
   // Line `n` of `article` as the viewer stores it.
   std::string storedLine(int article, int n) const;
 
+  // A file line and where it stands in the text.
+  struct Place {
+    int line = 0;
+    std::uint32_t offset = 0;
+  };
+  // The lines the index looked at, in order.
+  const std::vector<Place>& seen() const { return seen_; }
+  // The line that starts at `offset` without its line end.
+  std::string_view lineFrom(std::size_t offset) const;
+
  private:
-  // A line as it stands in the text, with its line end, as the host's text input returns it.
-  static std::string_view line(std::string_view withEnd);
+  void buildIndex(const std::vector<Place>& marked);
 
   std::string text_;
-  std::vector<std::uint32_t> starts_;
+  int lineCount_ = 0;
+  std::vector<Place> seen_;
   reader::ArticleTable index_;
 };
 

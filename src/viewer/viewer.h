@@ -12,22 +12,17 @@
 #include <string>
 #include <string_view>
 
+#include "issue/body.h"
 #include "reader/reader.h"
 
 namespace viewer {
 
-inline constexpr std::size_t kLineWidth = 80;
-inline constexpr int kTailLines = 20;
-// An article body keeps at most this many lines, so the blank tail always fits the buffer.
-inline constexpr int kMaxArticleLines = reader::kMaxBufferLines - kTailLines;
-
-// Stores an issue-file line as a buffer line: cut after 80 characters, padded with blanks to 80,
-// and each tab replaced by 8 blanks (the characters pushed past column 80 are lost).
-void storeArticleLine(std::string& stored, std::string_view text);
-
-// The last line number the body of `article` may use, from the start lines of the entries after
-// it; below the heading's own line when the body is empty.
-int lastBodyLine(const reader::ArticleTable& table, int article);
+// The stored line and the body's bounds are the issue room's, shared with the text search.
+using issue::kLineWidth;
+using issue::kMaxArticleLines;
+using issue::kTailLines;
+using issue::lastBodyLine;
+using issue::storeArticleLine;
 
 // Reads the body of the current article from its issue file into the line buffer (empty
 // before), reopening the file on the input channel. A file that cannot be read throws.
