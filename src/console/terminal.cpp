@@ -136,6 +136,47 @@ std::string rowWithColours(const Screen& s, bool utf8, const Page& page, int row
   return out;
 }
 
+// ncurses started on the terminal and made current, or an exception that says why it cannot be.
+std::unique_ptr<Screen> openScreen(int inputFd, int outputFd) {
+  auto s = std::make_unique<Screen>();
+  // Close-on-exec, so that child programs (the music player stays running) never hold the tty.
+  s->out = fdopen(fcntl(outputFd, F_DUPFD_CLOEXEC, 0), "w");
+  s->in = fdopen(fcntl(inputFd, F_DUPFD_CLOEXEC, 0), "r");
+  if (s->out == nullptr || s->in == nullptr) throw std::runtime_error("cannot open the terminal");
+  s->screen = newterm(nullptr, s->out, s->in);
+  if (s->screen == nullptr) throw std::runtime_error("cannot drive this terminal type (check TERM)");
+  set_term(s->screen);
+  if (capability("cup").empty()) {
+    // A terminal without cursor addressing (TERM=dumb) would show the screens as scrolled text.
+    endwin();
+    delscreen(s->screen);
+    throw std::runtime_error("cannot drive this terminal type: it has no cursor addressing (check TERM)");
+  }
+  return s;
+}
+
+// The keyboard modes, and what presenting and reading keys take from the terminal's description.
+void setUpScreen(Screen& s, bool utf8) {
+  cbreak();  // not raw: Ctrl-C still raises SIGINT
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  set_escdelay(kEscapeDelayMs);
+  s.foregroundCount = setUpColours();
+  s.showCursor = capability("cnorm");
+  s.hideCursor = capability("civis");
+  s.resetAttributes = capability("sgr0");
+  s.output.controls = readControls();
+  s.output.glyphs = glyphTable(utf8, s.output.controls);
+  s.keys = KeyDecoder(utf8);
+  bindTerminfoKeys(s.keys);
+  // ncurses draws nothing of the pages (see repaint): its first wait for a key must not clear the
+  // screen to show its own empty picture, nor look for typed keys while it updates.
+  untouchwin(stdscr);
+  typeahead(-1);
+}
+
 }  // namespace
 
 bool TerminalBackend::attachedToTerminal(int inputFd, int outputFd) { return isatty(inputFd) && isatty(outputFd); }
@@ -189,41 +230,11 @@ void TerminalBackend::lineModeWrite(std::string_view text) {
 
 void TerminalBackend::enterFullScreen() {
   if (screen_) return;
-  auto s = std::make_unique<Screen>();
   // The tty modes to give back on a signal are the shell's, taken before ncurses changes them.
   termios shellModes{};
   bool haveShellModes = isatty(inputFd_) && tcgetattr(inputFd_, &shellModes) == 0;
-  // Close-on-exec, so that child programs (the music player stays running) never hold the tty.
-  s->out = fdopen(fcntl(outputFd_, F_DUPFD_CLOEXEC, 0), "w");
-  s->in = fdopen(fcntl(inputFd_, F_DUPFD_CLOEXEC, 0), "r");
-  if (s->out == nullptr || s->in == nullptr) throw std::runtime_error("cannot open the terminal");
-  s->screen = newterm(nullptr, s->out, s->in);
-  if (s->screen == nullptr) throw std::runtime_error("cannot drive this terminal type (check TERM)");
-  set_term(s->screen);
-  if (capability("cup").empty()) {
-    // A terminal without cursor addressing (TERM=dumb) would show the screens as scrolled text.
-    endwin();
-    delscreen(s->screen);
-    throw std::runtime_error("cannot drive this terminal type: it has no cursor addressing (check TERM)");
-  }
-  cbreak();  // not raw: Ctrl-C still raises SIGINT
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  set_escdelay(kEscapeDelayMs);
-  s->foregroundCount = setUpColours();
-  s->showCursor = capability("cnorm");
-  s->hideCursor = capability("civis");
-  s->resetAttributes = capability("sgr0");
-  s->output.controls = readControls();
-  s->output.glyphs = glyphTable(utf8_, s->output.controls);
-  s->keys = KeyDecoder(utf8_);
-  bindTerminfoKeys(s->keys);
-  // ncurses draws nothing of the pages (see repaint): its first wait for a key must not clear the
-  // screen to show its own empty picture, nor look for typed keys while it updates.
-  untouchwin(stdscr);
-  typeahead(-1);
+  std::unique_ptr<Screen> s = openScreen(inputFd_, outputFd_);
+  setUpScreen(*s, utf8_);
   // On a signal and on Ctrl-Z the shell gets its terminal back with no paste markers; on
   // continuing the reader gets its modes back, which the shell may have changed meanwhile.
   terminal_restore::arm(inputFd_, outputFd_,
