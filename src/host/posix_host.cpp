@@ -466,6 +466,30 @@ pid_t startSimpleCommand(SpawnSetup& setup, const SimpleCommand& command) {
   return setup.startAt(*program, command.words, cause);
 }
 
+// How a command line is run: by the interpreter, whose name is the first argument, or (a simple
+// command) by starting its program directly.
+struct Invocation {
+  bool interactive = false;  // the line asks for an interactive shell
+  std::vector<std::string> args;
+  std::optional<SimpleCommand> simple;
+};
+
+Invocation invocationOf(const std::string& commandLine) {
+  Invocation command;
+  command.interactive = isInteractive(commandLine);
+  const std::string interpreter = command.interactive ? runnableOr("COMSPEC", runnableOr("SHELL", kDefaultInterpreter))
+                                                      : runnableOr("COMSPEC", kDefaultInterpreter);
+  command.args = {interpreter};
+  if (!command.interactive) {
+    // The line runs in full: a POSIX shell has no 124-character limit on its command line.
+    command.args.insert(command.args.end(), {"-c", rewriteNulRedirections(commandLine)});
+  }
+  // A simple command ("cmodtsr 'song' > nul", twice for every music key) is started as /bin/sh
+  // would start it, without the shell in between, which would double the cost of every command.
+  if (!command.interactive && interpreter == kDefaultInterpreter) command.simple = simpleCommand(commandLine);
+  return command;
+}
+
 }  // namespace
 
 void PosixHost::shell(const std::string& commandLine) { runCommand(commandLine, false); }
@@ -480,18 +504,9 @@ void PosixHost::finishCommand() {
 
 void PosixHost::runCommand(const std::string& commandLine, bool silent) {
   finishCommand();
-  const bool interactive = isInteractive(commandLine);
-  const std::string interpreter = interactive ? runnableOr("COMSPEC", runnableOr("SHELL", kDefaultInterpreter))
-                                              : runnableOr("COMSPEC", kDefaultInterpreter);
-  std::vector<std::string> args{interpreter};
-  if (!interactive) {
-    // The line runs in full: a POSIX shell has no 124-character limit on its command line.
-    args.insert(args.end(), {"-c", rewriteNulRedirections(commandLine)});
-  }
-  // A simple command ("cmodtsr 'song' > nul", twice for every music key) is started as /bin/sh
-  // would start it, without the shell in between, which would double the cost of every command.
-  std::optional<SimpleCommand> simple;
-  if (!interactive && interpreter == kDefaultInterpreter) simple = simpleCommand(commandLine);
+  const Invocation command = invocationOf(commandLine);
+  const bool interactive = command.interactive;
+  const std::string& interpreter = command.args.front();
 
   SpawnSetup setup;
   // The hint above an interactive shell names EXIT; the shell is taught the word.
@@ -512,12 +527,12 @@ void PosixHost::runCommand(const std::string& commandLine, bool silent) {
     IgnoredSignals ignored{SIGINT, SIGQUIT};
     if (handOver) console_.handOver();
     pid_t pid = -1;
-    if (simple) pid = startSimpleCommand(setup, *simple);
+    if (command.simple) pid = startSimpleCommand(setup, *command.simple);
     // A silent program started directly (the music player, which returns at once leaving the
     // song playing) is not waited for here: it finishes while the reader goes on, and the next
     // command waits for it first, so that commands still run one after the other.
     const bool waitLater = silent && !handOver && pid >= 0;
-    if (pid < 0) pid = setup.start(args, cause);
+    if (pid < 0) pid = setup.start(command.args, cause);
     if (handOver && pid >= 0) console_.childStarted(pid);
     if (waitLater)
       unfinishedCommand_ = pid;
