@@ -372,6 +372,30 @@ bool takeOver(int fd, const struct stat& existing) {
   return fchmod(fd, existing.st_mode & 07777) == 0;
 }
 
+// The file that `path` names when it is a link (or a path through one): the one a save writes.
+std::string linkTarget(std::string path) {
+  if (char* real = realpath(path.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
+  return path;
+}
+
+// The name the new file is made under, beside `target`, hidden, with the six letters mkostemp fills.
+std::string temporaryNameBeside(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  return target.substr(0, base) + "." + target.substr(base) + ".pxread-XXXXXX";
+}
+
+// mkostemp makes the file for the user alone; a file that did not exist gets the mode that
+// creating it by its name would have given it.
+void giveCreatedMode(int fd) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+}
+
 }  // namespace
 
 std::string programDirectory() {
@@ -739,11 +763,7 @@ void PosixHost::openPrinter(const std::string& device) {
 // pipe) is written directly.
 void PosixHost::openOutputFile(const std::string& name) {
   static constexpr const char* kOperation = "open output";
-  std::string target = resolvePath(name, kOperation);
-  if (char* real = realpath(target.c_str(), nullptr)) {
-    target = real;
-    std::free(real);
-  }
+  const std::string target = linkTarget(resolvePath(name, kOperation));
   struct stat existing {};
   const bool exists = stat(target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) throw HostError(error::kPathFileAccess, kOperation, name);
@@ -753,9 +773,7 @@ void PosixHost::openOutputFile(const std::string& name) {
     openInPlace(target, name);
     return;
   }
-  const std::size_t slash = target.rfind('/');
-  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  std::string temp = target.substr(0, base) + "." + target.substr(base) + ".pxread-XXXXXX";
+  std::string temp = temporaryNameBeside(target);
   const int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     const int cause = errno;
@@ -769,11 +787,7 @@ void PosixHost::openOutputFile(const std::string& name) {
     openInPlace(target, name);
     return;
   }
-  if (!exists) {
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-  }
+  if (!exists) giveCreatedMode(fd);
   outputFd_ = fd;
   outputTemp_ = temp;
   outputTarget_ = target;
