@@ -327,6 +327,31 @@ RowShift findRowShift(const Page& shown, const Page& page, int top) {
   return best;
 }
 
+// The lines that come in take the current background; they are drawn next. With back colour
+// erase they come in as the blanks that end the first new line (`tail` is the attribute of its
+// last cell), which then need no erasing; beside a centred page that background also fills the
+// margins, so it must be theirs.
+void setIncomingAttribute(Output& o, const Screen& s, std::uint8_t tail) {
+  if (o.controls.bce)
+    setAttribute(
+        o, s,
+        hasSideMargins(o) ? (erasesLikeTheMargin(s, tail) ? tail : 0x07) : (erasesAsDrawn(s, tail) ? tail : 0x07));
+  else if (o.attr < 0)
+    setAttribute(o, s, 0x07);
+}
+
+// The shadow after rows `top` to `bottom` were scrolled by `shift`: the moved rows moved, and the
+// lines that came in, from row `incoming` on, as `blank`.
+void moveShadowRows(Page& shown, int top, int bottom, const RowShift& shift, int incoming, Cell blank) {
+  // Rows top to bottom lie one after the other: the moved ones are one block.
+  const auto movedBytes = kRowBytes * static_cast<std::size_t>(bottom - top + 1 - shift.by);
+  if (shift.up)
+    std::memmove(&shown.at(top, 1), &shown.at(top + shift.by, 1), movedBytes);
+  else
+    std::memmove(&shown.at(top + shift.by, 1), &shown.at(top, 1), movedBytes);
+  std::fill_n(&shown.at(incoming, 1), kColumns * shift.by, blank);
+}
+
 // Rows that moved by a few lines (the viewer scrolled) move on the terminal too: the scrolling
 // region from the first changed row down, scrolled by line feeds at its bottom or reverse line
 // feeds at its top, and the shadow moved with it. Only the rows that came in are then drawn.
@@ -341,17 +366,8 @@ void scrollMovedRows(Output& o, const Screen& s, Page& shown, const Page& page) 
   const int bottom = shift.bottom;
   const std::string& feed = shift.up ? o.controls.ind : o.controls.ri;
   if (feed.empty()) return;
-  // The lines that come in take the current background; they are drawn next. With back colour
-  // erase they come in as the blanks that end the first new line, which then need no erasing;
-  // beside a centred page that background also fills the margins, so it must be theirs.
   const int incoming = shift.up ? bottom - shift.by + 1 : top;
-  const std::uint8_t tail = page.at(incoming, kColumns).attr;
-  if (o.controls.bce)
-    setAttribute(
-        o, s,
-        hasSideMargins(o) ? (erasesLikeTheMargin(s, tail) ? tail : 0x07) : (erasesAsDrawn(s, tail) ? tail : 0x07));
-  else if (o.attr < 0)
-    setAttribute(o, s, 0x07);
+  setIncomingAttribute(o, s, page.at(incoming, kColumns).attr);
   setRegion(o, top, bottom);
   moveTo(o, shift.up ? bottom : top, 1);
   for (int k = 0; k < shift.by; ++k) o.out += feed;
@@ -359,13 +375,7 @@ void scrollMovedRows(Output& o, const Screen& s, Page& shown, const Page& page) 
   // current one; in monochrome that shows (reverse, underline), so every cell of them is drawn.
   const Cell blank =
       !o.controls.bce && s.foregroundCount == 0 ? Cell{0, 0xFF} : Cell{32, static_cast<std::uint8_t>(o.attr)};
-  // Rows top to bottom lie one after the other: the moved ones are one block.
-  const auto movedBytes = kRowBytes * static_cast<std::size_t>(bottom - top + 1 - shift.by);
-  if (shift.up)
-    std::memmove(&shown.at(top, 1), &shown.at(top + shift.by, 1), movedBytes);
-  else
-    std::memmove(&shown.at(top + shift.by, 1), &shown.at(top, 1), movedBytes);
-  std::fill_n(&shown.at(incoming, 1), kColumns * shift.by, blank);
+  moveShadowRows(shown, top, bottom, shift, incoming, blank);
 }
 
 // The cells of row `row` that differ from the shadow. Between two changed cells a few unchanged
@@ -478,6 +488,24 @@ void placePage(Output& o) {
   o.row = o.column = 0;
 }
 
+// A terminal whose picture is not known is cleared, the page placed on it, and the shadow made
+// what the clear leaves.
+void clearForPage(Screen& s) {
+  Output& o = s.output;
+  o.out += releaseTerminal(o, s);
+  // With back colour erase the clear leaves blanks in light grey on black, the console's own.
+  Cell cleared{0, 0xFF};  // not known: every cell is drawn
+  if (o.controls.bce) {
+    setAttribute(o, s, 0x07);
+    cleared = Cell{32, 0x07};
+  }
+  o.out += o.controls.clear;
+  placePage(o);
+  if (o.controls.origin == PageOrigin{}) o.row = o.column = 1;  // the clear homes the cursor
+  s.shown.emplace();
+  s.shown->fill(cleared);
+}
+
 }  // namespace
 
 // The whole update in one buffer and one write(): a screen that is not known is cleared and
@@ -498,20 +526,7 @@ void repaint(Screen& s) {
   o.out.clear();
   const bool hide = !s.cursorVisible && s.cursorMode != 0;
   if (hide) o.out += s.hideCursor;
-  if (!s.shown) {
-    o.out += releaseTerminal(o, s);
-    // With back colour erase the clear leaves blanks in light grey on black, the console's own.
-    Cell cleared{0, 0xFF};  // not known: every cell is drawn
-    if (o.controls.bce) {
-      setAttribute(o, s, 0x07);
-      cleared = Cell{32, 0x07};
-    }
-    o.out += o.controls.clear;
-    placePage(o);
-    if (o.controls.origin == PageOrigin{}) o.row = o.column = 1;  // the clear homes the cursor
-    s.shown.emplace();
-    s.shown->fill(cleared);
-  }
+  if (!s.shown) clearForPage(s);
   scrollMovedRows(o, s, *s.shown, s.lastPage);
   for (int r = 1; r <= kRows; ++r) drawRowChanges(o, s, *s.shown, s.lastPage, r);
   if (s.cursorVisible) {
