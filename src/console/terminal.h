@@ -55,7 +55,7 @@ class TerminalBackend : public Backend {
   // Whether glyphs are written as UTF-8 (else line drawing and "?").
   bool utf8() const { return utf8_; }
 
-  struct Screen;  // the ncurses side, defined in terminal.cpp
+  struct Screen;  // the ncurses side, defined in terminal_screen.h
 
  private:
   // The full-screen state made current for ncurses, or null in line mode.

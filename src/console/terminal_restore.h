@@ -10,7 +10,7 @@
  * signal itself, the crash signals restore it and are raised again with their default action.
  * Disarmed, every signal takes its default action.
  *
- * Only termios and the POSIX signal calls: the terminal library stays in terminal.cpp.
+ * Only termios and the POSIX signal calls: the terminal library stays in terminal*.cpp.
  */
 #pragma once
 

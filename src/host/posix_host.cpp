@@ -372,6 +372,30 @@ bool takeOver(int fd, const struct stat& existing) {
   return fchmod(fd, existing.st_mode & 07777) == 0;
 }
 
+// The file that `path` names when it is a link (or a path through one): the one a save writes.
+std::string linkTarget(std::string path) {
+  if (char* real = realpath(path.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
+  return path;
+}
+
+// The name the new file is made under, beside `target`, hidden, with the six letters mkostemp fills.
+std::string temporaryNameBeside(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  return target.substr(0, base) + "." + target.substr(base) + ".pxread-XXXXXX";
+}
+
+// mkostemp makes the file for the user alone; a file that did not exist gets the mode that
+// creating it by its name would have given it.
+void giveCreatedMode(int fd) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+}
+
 }  // namespace
 
 std::string programDirectory() {
@@ -466,6 +490,30 @@ pid_t startSimpleCommand(SpawnSetup& setup, const SimpleCommand& command) {
   return setup.startAt(*program, command.words, cause);
 }
 
+// How a command line is run: by the interpreter, whose name is the first argument, or (a simple
+// command) by starting its program directly.
+struct Invocation {
+  bool interactive = false;  // the line asks for an interactive shell
+  std::vector<std::string> args;
+  std::optional<SimpleCommand> simple;
+};
+
+Invocation invocationOf(const std::string& commandLine) {
+  Invocation command;
+  command.interactive = isInteractive(commandLine);
+  const std::string interpreter = command.interactive ? runnableOr("COMSPEC", runnableOr("SHELL", kDefaultInterpreter))
+                                                      : runnableOr("COMSPEC", kDefaultInterpreter);
+  command.args = {interpreter};
+  if (!command.interactive) {
+    // The line runs in full: a POSIX shell has no 124-character limit on its command line.
+    command.args.insert(command.args.end(), {"-c", rewriteNulRedirections(commandLine)});
+  }
+  // A simple command ("cmodtsr 'song' > nul", twice for every music key) is started as /bin/sh
+  // would start it, without the shell in between, which would double the cost of every command.
+  if (!command.interactive && interpreter == kDefaultInterpreter) command.simple = simpleCommand(commandLine);
+  return command;
+}
+
 }  // namespace
 
 void PosixHost::shell(const std::string& commandLine) { runCommand(commandLine, false); }
@@ -480,18 +528,9 @@ void PosixHost::finishCommand() {
 
 void PosixHost::runCommand(const std::string& commandLine, bool silent) {
   finishCommand();
-  const bool interactive = isInteractive(commandLine);
-  const std::string interpreter = interactive ? runnableOr("COMSPEC", runnableOr("SHELL", kDefaultInterpreter))
-                                              : runnableOr("COMSPEC", kDefaultInterpreter);
-  std::vector<std::string> args{interpreter};
-  if (!interactive) {
-    // The line runs in full: a POSIX shell has no 124-character limit on its command line.
-    args.insert(args.end(), {"-c", rewriteNulRedirections(commandLine)});
-  }
-  // A simple command ("cmodtsr 'song' > nul", twice for every music key) is started as /bin/sh
-  // would start it, without the shell in between, which would double the cost of every command.
-  std::optional<SimpleCommand> simple;
-  if (!interactive && interpreter == kDefaultInterpreter) simple = simpleCommand(commandLine);
+  const Invocation command = invocationOf(commandLine);
+  const bool interactive = command.interactive;
+  const std::string& interpreter = command.args.front();
 
   SpawnSetup setup;
   // The hint above an interactive shell names EXIT; the shell is taught the word.
@@ -512,12 +551,12 @@ void PosixHost::runCommand(const std::string& commandLine, bool silent) {
     IgnoredSignals ignored{SIGINT, SIGQUIT};
     if (handOver) console_.handOver();
     pid_t pid = -1;
-    if (simple) pid = startSimpleCommand(setup, *simple);
+    if (command.simple) pid = startSimpleCommand(setup, *command.simple);
     // A silent program started directly (the music player, which returns at once leaving the
     // song playing) is not waited for here: it finishes while the reader goes on, and the next
     // command waits for it first, so that commands still run one after the other.
     const bool waitLater = silent && !handOver && pid >= 0;
-    if (pid < 0) pid = setup.start(args, cause);
+    if (pid < 0) pid = setup.start(command.args, cause);
     if (handOver && pid >= 0) console_.childStarted(pid);
     if (waitLater)
       unfinishedCommand_ = pid;
@@ -724,11 +763,7 @@ void PosixHost::openPrinter(const std::string& device) {
 // pipe) is written directly.
 void PosixHost::openOutputFile(const std::string& name) {
   static constexpr const char* kOperation = "open output";
-  std::string target = resolvePath(name, kOperation);
-  if (char* real = realpath(target.c_str(), nullptr)) {
-    target = real;
-    std::free(real);
-  }
+  const std::string target = linkTarget(resolvePath(name, kOperation));
   struct stat existing {};
   const bool exists = stat(target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) throw HostError(error::kPathFileAccess, kOperation, name);
@@ -738,9 +773,7 @@ void PosixHost::openOutputFile(const std::string& name) {
     openInPlace(target, name);
     return;
   }
-  const std::size_t slash = target.rfind('/');
-  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  std::string temp = target.substr(0, base) + "." + target.substr(base) + ".pxread-XXXXXX";
+  std::string temp = temporaryNameBeside(target);
   const int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     const int cause = errno;
@@ -754,11 +787,7 @@ void PosixHost::openOutputFile(const std::string& name) {
     openInPlace(target, name);
     return;
   }
-  if (!exists) {
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-  }
+  if (!exists) giveCreatedMode(fd);
   outputFd_ = fd;
   outputTemp_ = temp;
   outputTarget_ = target;

@@ -1,0 +1,570 @@
+/*
+ * The ncurses backend's output: each present is written by the backend itself, against a shadow
+ * of what the terminal shows (cursor moves, colours, the glyph table, rows scrolled on the
+ * terminal), and the request to enlarge a terminal too small for the page.
+ */
+#include "console/terminal_screen.h"
+
+#include <sys/ioctl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <cwchar>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/terminal_restore.h"
+
+namespace console {
+
+std::string withParameters(const std::string& raw, int a, int b = 0) {
+  if (raw.empty()) return {};
+  char* result = tiparm(raw.c_str(), a, b);
+  return result ? withoutPadding(result) : std::string();
+}
+
+namespace {
+
+void placeControls(Controls& c, PageOrigin origin);
+
+}  // namespace
+
+Controls readControls() {
+  Controls c;
+  auto raw = [](const char* name) {
+    char* value = tigetstr(name);
+    return value == nullptr || value == reinterpret_cast<char*>(-1) ? std::string() : std::string(value);
+  };
+  c.cup = raw("cup");
+  c.vpa = raw("vpa");
+  c.hpa = raw("hpa");
+  c.csr = raw("csr");
+  c.clear = capability("clear");
+  c.el = capability("el");
+  c.ind = capability("ind");
+  c.ri = capability("ri");
+  c.smacs = capability("smacs");
+  c.rmacs = capability("rmacs");
+  c.blink = capability("blink");
+  c.bold = capability("bold");
+  c.rev = capability("rev");
+  c.smul = capability("smul");
+  c.bce = tigetflag("bce") > 0;
+  c.xenl = tigetflag("xenl") > 0;
+  for (int colour = 0; colour < 16; ++colour) {
+    c.setafOf[static_cast<std::size_t>(colour)] = parameterised("setaf", colour);
+    c.setabOf[static_cast<std::size_t>(colour)] = parameterised("setab", colour);
+  }
+  placeControls(c, PageOrigin{});
+  return c;
+}
+
+namespace {
+
+// The moves to the page's cells for the page standing at `origin`.
+void placeControls(Controls& c, PageOrigin origin) {
+  c.origin = origin;
+  for (std::string& at : c.cupAt) at.clear();
+  for (int r = 0; r < kRows; ++r) c.vpaAt[static_cast<std::size_t>(r)] = withParameters(c.vpa, r + origin.rowOffset);
+  for (int col = 0; col < kColumns; ++col)
+    c.hpaAt[static_cast<std::size_t>(col)] = withParameters(c.hpa, col + origin.columnOffset);
+}
+
+// The cursor address of (row, column) of the page.
+const std::string& cupFor(Controls& c, int row, int column) {
+  std::string& at = c.cupAt[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
+  if (at.empty()) at = withParameters(c.cup, row - 1 + c.origin.rowOffset, column - 1 + c.origin.columnOffset);
+  return at;
+}
+
+// Joins SGR sequences that follow one another ("\e[36m\e[40m") into one ("\e[36;40m").
+std::string joinedSgr(const std::string& sequences) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < sequences.size()) {
+    std::size_t end = i;
+    bool sgr = sequences.compare(i, 2, "\033[") == 0;
+    if (sgr) {
+      end = i + 2;
+      while (end < sequences.size() &&
+             (std::isdigit(static_cast<unsigned char>(sequences[end])) || sequences[end] == ';'))
+        ++end;
+      sgr = end < sequences.size() && sequences[end] == 'm' && end > i + 2;
+    }
+    if (!sgr) {
+      out += sequences[i++];
+      continue;
+    }
+    if (out.size() >= 4 && out.back() == 'm' && out.rfind("\033[", out.size() - 1) != std::string::npos) {
+      std::size_t open = out.rfind("\033[");
+      bool previousSgr = open + 2 < out.size() - 1 &&
+                         std::all_of(out.begin() + static_cast<long>(open) + 2, out.end() - 1,
+                                     [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) || ch == ';'; });
+      if (previousSgr) {
+        out.back() = ';';
+        out.append(sequences, i + 2, end - i - 1);
+        i = end + 1;
+        continue;
+      }
+    }
+    out.append(sequences, i, end - i + 1);
+    i = end + 1;
+  }
+  return out;
+}
+
+chtype lineDrawing(char32_t glyph) {
+  switch (lineArtOf(glyph)) {
+    case LineArt::kHorizontal: return ACS_HLINE;
+    case LineArt::kVertical: return ACS_VLINE;
+    case LineArt::kUpperLeft: return ACS_ULCORNER;
+    case LineArt::kUpperRight: return ACS_URCORNER;
+    case LineArt::kLowerLeft: return ACS_LLCORNER;
+    case LineArt::kLowerRight: return ACS_LRCORNER;
+    case LineArt::kTeeRight: return ACS_LTEE;
+    case LineArt::kTeeLeft: return ACS_RTEE;
+    case LineArt::kTeeDown: return ACS_TTEE;
+    case LineArt::kTeeUp: return ACS_BTEE;
+    case LineArt::kCross: return ACS_PLUS;
+    case LineArt::kArrowUp: return ACS_UARROW;
+    case LineArt::kArrowDown: return ACS_DARROW;
+    case LineArt::kArrowLeft: return ACS_LARROW;
+    case LineArt::kArrowRight: return ACS_RARROW;
+    case LineArt::kBlock: return ACS_BLOCK;
+    case LineArt::kShadeLight: return ACS_BOARD;
+    case LineArt::kShadeDark: return ACS_CKBOARD;
+    case LineArt::kNone: break;
+  }
+  return static_cast<chtype>(static_cast<unsigned char>(asciiFallback(glyph)));
+}
+
+}  // namespace
+
+// The glyph of every byte, for the terminal as it is set up (the line-drawing set is known only
+// once ncurses has started on it).
+std::array<Glyph, 256> glyphTable(bool utf8, const Controls& c) {
+  std::array<Glyph, 256> table{};
+  for (int ch = 0; ch < 256; ++ch) {
+    Glyph& g = table[static_cast<std::size_t>(ch)];
+    char32_t glyph = cp437ToUnicode(static_cast<std::uint8_t>(ch));
+    // A glyph the locale's tables do not know as one column wide would shift the row.
+    if (utf8 && (glyph < 127 || wcwidth(static_cast<wchar_t>(glyph)) == 1)) {
+      std::string bytes;
+      appendUtf8(bytes, glyph);
+      g.length = static_cast<std::uint8_t>(std::min(bytes.size(), sizeof g.bytes));
+      std::memcpy(g.bytes, bytes.data(), g.length);
+      continue;
+    }
+    chtype drawn = lineDrawing(glyph);
+    g.alternate = (drawn & A_ALTCHARSET) != 0 && !c.smacs.empty();
+    g.bytes[0] = static_cast<char>(drawn & A_CHARTEXT);
+    g.length = 1;
+  }
+  return table;
+}
+
+namespace {
+
+// The shortest way the terminal knows from where its cursor stands to (row, column).
+void moveTo(Output& o, int row, int column) {
+  if (o.row == row && o.column == column) return;
+  Controls& c = o.controls;
+  std::string_view best = cupFor(c, row, column);
+  auto consider = [&](std::string_view candidate) {
+    if (!candidate.empty() && (best.empty() || candidate.size() < best.size())) best = candidate;
+  };
+  const std::string& vpa = c.vpaAt[static_cast<std::size_t>(row - 1)];
+  const bool returnReachesColumn1 = column == 1 && c.origin.columnOffset == 0;
+  if (o.row == row) {
+    if (returnReachesColumn1) consider("\r");
+    consider(c.hpaAt[static_cast<std::size_t>(column - 1)]);
+  } else if (o.column == column && o.row != 0) {
+    consider(vpa);
+  } else if (returnReachesColumn1 && o.row != 0 && !vpa.empty() && vpa.size() + 1 < best.size()) {
+    o.out += vpa;
+    best = "\r";
+  }
+  o.out += best;
+  o.row = row;
+  o.column = column;
+}
+
+// How an attribute looks on this terminal: its ANSI colours, and the modes that stand in for
+// what the terminal lacks (bold for a bright foreground on 8 colours; without colours, the
+// attribute's monochrome look).
+struct Look {
+  int fg = 0;
+  int bg = 0;
+  bool blink = false;
+  bool bold = false;
+  bool reverse = false;
+  bool underline = false;
+};
+
+Look lookOf(const Screen& s, int attr) {
+  const CellColours colours = decodeAttribute(static_cast<std::uint8_t>(attr));
+  Look look{pcToAnsiColour(colours.foreground), pcToAnsiColour(colours.background), colours.blink};
+  if (s.foregroundCount == 8 && look.fg >= 8) {
+    look.bold = true;
+    look.fg -= 8;
+  } else if (s.foregroundCount == 0) {
+    const MonoLook mono = monoLookOf(static_cast<std::uint8_t>(attr));
+    look = Look{
+        .fg = 7, .bg = 0, .blink = mono.blink, .bold = mono.bold, .reverse = mono.reverse, .underline = mono.underline};
+  }
+  return look;
+}
+
+// Whether blanks erased in `attr` look like blanks drawn in it: terminals erase with the
+// background colour only, not with reverse video or underline.
+bool erasesAsDrawn(const Screen& s, int attr) {
+  const Look look = lookOf(s, attr);
+  return !look.reverse && !look.underline;
+}
+
+// Whether erasing in `attr` also leaves blanks that look like the terminal around the page: the
+// blanks that the clear of a repaint left there (light grey on black).
+bool erasesLikeTheMargin(const Screen& s, int attr) {
+  return erasesAsDrawn(s, attr) && lookOf(s, attr).bg == lookOf(s, 0x07).bg;
+}
+
+bool hasSideMargins(const Output& o) { return o.terminalColumns > kColumns; }
+
+void setAttribute(Output& o, const Screen& s, int attr) {
+  if (o.attr == attr) return;
+  const Look want = lookOf(s, attr);
+  std::optional<Look> have;
+  if (o.attr >= 0) have = lookOf(s, o.attr);
+  // Blink, bold, reverse and underline are only ever switched off all together.
+  if (have && ((have->blink && !want.blink) || (have->bold && !want.bold) || (have->reverse && !want.reverse) ||
+               (have->underline && !want.underline)))
+    have.reset();
+  std::string sgr;
+  if (!have) {
+    sgr = s.resetAttributes;
+    o.acs = false;  // sgr0 also ends the line-drawing set on the terminals that have one
+  }
+  if (want.blink && !(have && have->blink)) sgr += o.controls.blink;
+  if (want.bold && !(have && have->bold)) sgr += o.controls.bold;
+  if (want.reverse && !(have && have->reverse)) sgr += o.controls.rev;
+  if (want.underline && !(have && have->underline)) sgr += o.controls.smul;
+  if (s.foregroundCount > 0) {
+    if (!have || want.fg != have->fg) sgr += o.controls.setafOf[static_cast<std::size_t>(want.fg)];
+    if (!have || want.bg != have->bg) sgr += o.controls.setabOf[static_cast<std::size_t>(want.bg)];
+  }
+  o.out += joinedSgr(sgr);
+  o.attr = attr;
+}
+
+// Exact, blanks included: a terminal keeps the foreground of a blank too, and a repaint must
+// leave the same cells as the updates before it.
+bool looksSame(Cell a, Cell b) { return a == b; }
+
+void putGlyph(Output& o, std::uint8_t ch) {
+  const Glyph& g = o.glyphs[ch];
+  if (g.alternate != o.acs) {
+    o.out += g.alternate ? o.controls.smacs : o.controls.rmacs;
+    o.acs = g.alternate;
+  }
+  o.out.append(g.bytes, g.length);
+}
+
+void putCell(Output& o, const Screen& s, int row, int column, Cell cell) {
+  moveTo(o, row, column);
+  // Without the delayed wrap, the terminal's last cell would scroll the screen.
+  const PageOrigin origin = o.controls.origin;
+  if (row + origin.rowOffset == o.terminalRows && column + origin.columnOffset == o.terminalColumns && !o.controls.xenl)
+    return;
+  setAttribute(o, s, cell.attr);
+  putGlyph(o, cell.ch);
+  if (column == kColumns)
+    o.row = 0;  // the cursor waits at the end of the row, or has wrapped: not known
+  else
+    ++o.column;
+}
+
+// Rows `top` to `bottom` of the page.
+void setRegion(Output& o, int top, int bottom) {
+  top += o.controls.origin.rowOffset;
+  bottom += o.controls.origin.rowOffset;
+  if (o.regionTop == top && o.regionBottom == bottom) return;
+  o.out += withParameters(o.controls.csr, top - 1, bottom - 1);
+  o.regionTop = top;
+  o.regionBottom = bottom;
+  o.row = 0;  // setting the region homes the cursor
+}
+
+// A row of a page is its kColumns cells one after the other; a cell is its two bytes.
+static_assert(sizeof(Cell) == 2);
+constexpr std::size_t kRowBytes = kColumns * sizeof(Cell);
+
+bool rowShown(const Page& a, int ra, const Page& b, int rb) {
+  return std::memcmp(&a.at(ra, 1), &b.at(rb, 1), kRowBytes) == 0;
+}
+
+// How the rows from `top` down moved since the last present: by `by` lines upwards (a scroll
+// forward) or downwards, as the region top to `bottom`, with `moved` rows that need no drawing.
+struct RowShift {
+  int by = 0;
+  bool up = true;
+  int bottom = 0;
+  int moved = 0;
+};
+
+// The shift of one to kMaxShiftLines lines that keeps the most rows as they are.
+RowShift findRowShift(const Page& shown, const Page& page, int top) {
+  constexpr int kMaxShiftLines = 3;  // a wheel notch in the viewer
+  RowShift best;
+  for (int k = 1; k <= kMaxShiftLines; ++k) {
+    int up = top;
+    while (up + k <= kRows && rowShown(page, up, shown, up + k)) ++up;
+    if (up - top > best.moved) best = RowShift{k, true, up - 1 + k, up - top};
+    int down = top + k;
+    while (down <= kRows && rowShown(page, down, shown, down - k)) ++down;
+    if (down - top - k > best.moved) best = RowShift{k, false, down - 1, down - top - k};
+  }
+  return best;
+}
+
+// The lines that come in take the current background; they are drawn next. With back colour
+// erase they come in as the blanks that end the first new line (`tail` is the attribute of its
+// last cell), which then need no erasing; beside a centred page that background also fills the
+// margins, so it must be theirs.
+void setIncomingAttribute(Output& o, const Screen& s, std::uint8_t tail) {
+  if (o.controls.bce)
+    setAttribute(
+        o, s,
+        hasSideMargins(o) ? (erasesLikeTheMargin(s, tail) ? tail : 0x07) : (erasesAsDrawn(s, tail) ? tail : 0x07));
+  else if (o.attr < 0)
+    setAttribute(o, s, 0x07);
+}
+
+// The shadow after rows `top` to `bottom` were scrolled by `shift`: the moved rows moved, and the
+// lines that came in, from row `incoming` on, as `blank`.
+void moveShadowRows(Page& shown, int top, int bottom, const RowShift& shift, int incoming, Cell blank) {
+  // Rows top to bottom lie one after the other: the moved ones are one block.
+  const auto movedBytes = kRowBytes * static_cast<std::size_t>(bottom - top + 1 - shift.by);
+  if (shift.up)
+    std::memmove(&shown.at(top, 1), &shown.at(top + shift.by, 1), movedBytes);
+  else
+    std::memmove(&shown.at(top + shift.by, 1), &shown.at(top, 1), movedBytes);
+  std::fill_n(&shown.at(incoming, 1), kColumns * shift.by, blank);
+}
+
+// Rows that moved by a few lines (the viewer scrolled) move on the terminal too: the scrolling
+// region from the first changed row down, scrolled by line feeds at its bottom or reverse line
+// feeds at its top, and the shadow moved with it. Only the rows that came in are then drawn.
+void scrollMovedRows(Output& o, const Screen& s, Page& shown, const Page& page) {
+  if (o.controls.csr.empty()) return;
+  int top = 1;
+  while (top <= kRows && rowShown(page, top, shown, top)) ++top;
+  if (top >= kRows) return;
+  constexpr int kWorthwhile = 3;  // rows moved, at the least
+  const RowShift shift = findRowShift(shown, page, top);
+  if (shift.moved < kWorthwhile) return;
+  const int bottom = shift.bottom;
+  const std::string& feed = shift.up ? o.controls.ind : o.controls.ri;
+  if (feed.empty()) return;
+  const int incoming = shift.up ? bottom - shift.by + 1 : top;
+  setIncomingAttribute(o, s, page.at(incoming, kColumns).attr);
+  setRegion(o, top, bottom);
+  moveTo(o, shift.up ? bottom : top, 1);
+  for (int k = 0; k < shift.by; ++k) o.out += feed;
+  // Without back colour erase the lines come in blank in the terminal's plain look, whatever the
+  // current one; in monochrome that shows (reverse, underline), so every cell of them is drawn.
+  const Cell blank =
+      !o.controls.bce && s.foregroundCount == 0 ? Cell{0, 0xFF} : Cell{32, static_cast<std::uint8_t>(o.attr)};
+  moveShadowRows(shown, top, bottom, shift, incoming, blank);
+}
+
+// The cells of row `row` that differ from the shadow. Between two changed cells a few unchanged
+// ones are rewritten rather than skipped, when that is shorter than a move; a tail of blanks on
+// one background is erased to the end of the row.
+void drawRowChanges(Output& o, const Screen& s, Page& shown, const Page& page, int row) {
+  if (rowShown(page, row, shown, row)) return;
+  int tail = kColumns + 1;  // the first column of the row's trailing blanks on one background
+  while (tail > 1 && page.at(row, tail - 1) == Cell{32, page.at(row, kColumns).attr}) --tail;
+  int changedInTail = 0;
+  for (int c = tail; c <= kColumns; ++c) changedInTail += !looksSame(page.at(row, c), shown.at(row, c));
+  // Erasing runs on to the terminal's last column: beside a centred page, into the margin.
+  const bool marginKept = o.controls.origin.columnOffset + kColumns == o.terminalColumns ||
+                          erasesLikeTheMargin(s, page.at(row, kColumns).attr);
+  const bool erase = !o.controls.el.empty() && o.controls.bce && marginKept &&
+                     erasesAsDrawn(s, page.at(row, kColumns).attr) &&
+                     changedInTail > static_cast<int>(o.controls.el.size());
+  const int last = erase ? tail - 1 : kColumns;
+  constexpr int kRewriteGap = 4;
+  for (int c = 1; c <= last; ++c) {
+    if (looksSame(page.at(row, c), shown.at(row, c))) continue;
+    if (o.row == row && o.column < c && c - o.column <= kRewriteGap) {
+      bool plain = true;  // the cells between are drawn in the current look, so no colour changes
+      for (int k = o.column; k < c; ++k) plain = plain && page.at(row, k).attr == o.attr;
+      if (plain)
+        for (int k = o.column; k < c; ++k) putCell(o, s, row, k, page.at(row, k));
+    }
+    putCell(o, s, row, c, page.at(row, c));
+    shown.at(row, c) = page.at(row, c);
+  }
+  if (!erase) return;
+  moveTo(o, row, tail);
+  setAttribute(o, s, page.at(row, kColumns).attr);
+  o.out += o.controls.el;
+  for (int c = tail; c <= kColumns; ++c) shown.at(row, c) = Cell{32, static_cast<std::uint8_t>(o.attr)};
+}
+
+}  // namespace
+
+// Puts the terminal as ncurses and the shell expect it (whole-screen region, plain attributes,
+// the line-drawing set off) before anything else writes to it; the next present starts afresh.
+std::string releaseTerminal(Output& o, const Screen& s) {
+  std::string out;
+  if (o.regionTop != 1 || o.regionBottom != LINES) out += withParameters(o.controls.csr, 0, LINES - 1);
+  if (o.acs) out += o.controls.rmacs;
+  if (o.attr != -1) out += s.resetAttributes;
+  o.regionTop = 1;
+  o.regionBottom = LINES;
+  o.row = o.column = 0;
+  o.attr = -1;
+  o.acs = false;
+  return out;
+}
+
+// Another program wrote to the terminal: nothing of its state is known.
+void forgetTerminal(Output& o) {
+  o.regionTop = o.regionBottom = 0;
+  o.row = o.column = 0;
+  o.attr = -1;
+  o.acs = false;
+}
+
+namespace {
+
+bool terminalFits() { return LINES >= kRows && COLS >= kColumns; }
+
+// The request is ncurses' to draw. When it first shows, the terminal is put back as ncurses
+// knows it and the backend's picture of the terminal is thrown away. It is drawn again at every
+// present while the terminal is too small: unchanged it costs no byte, and the update is where
+// ncurses takes note of a resize signalled meanwhile (during an animation no key is read).
+void showEnlargeRequest(Screen& s) {
+  if (!s.tooSmall) {
+    s.tooSmall = true;
+    s.shown.reset();
+    std::string out = releaseTerminal(s.output, s);
+    if (s.cursorMode != 0) out += s.hideCursor;
+    s.cursorMode = 0;
+    writeAll(fileno(s.out), out);
+    clearok(curscr, TRUE);
+  }
+  werase(stdscr);
+  const std::vector<std::string> request = enlargeRequest(LINES, COLS);
+  for (std::size_t i = 0; i < request.size(); ++i) mvwaddnstr(stdscr, static_cast<int>(i), 0, request[i].c_str(), COLS);
+  leaveok(stdscr, TRUE);
+  wrefresh(stdscr);
+}
+
+}  // namespace
+
+// The terminal's own size, when ncurses may not have heard of a change: a resize while a child
+// program or the parent shell had the terminal is signalled to them, not to the reader.
+void followTerminalSize(Screen& s, int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
+  if (size.ws_row == LINES && size.ws_col == COLS) return;
+  resizeterm(size.ws_row, size.ws_col);
+  s.shown.reset();
+  clearok(curscr, TRUE);
+}
+
+namespace {
+
+// The page centred on a terminal of the size ncurses knows; the cursor stands nowhere known.
+void placePage(Output& o) {
+  if (o.terminalRows != LINES || o.terminalColumns != COLS) {
+    o.terminalRows = LINES;
+    o.terminalColumns = COLS;
+    placeControls(o.controls, pageOrigin(LINES, COLS));
+  }
+  o.row = o.column = 0;
+}
+
+// A terminal whose picture is not known is cleared, the page placed on it, and the shadow made
+// what the clear leaves.
+void clearForPage(Screen& s) {
+  Output& o = s.output;
+  o.out += releaseTerminal(o, s);
+  // With back colour erase the clear leaves blanks in light grey on black, the console's own.
+  Cell cleared{0, 0xFF};  // not known: every cell is drawn
+  if (o.controls.bce) {
+    setAttribute(o, s, 0x07);
+    cleared = Cell{32, 0x07};
+  }
+  o.out += o.controls.clear;
+  placePage(o);
+  if (o.controls.origin == PageOrigin{}) o.row = o.column = 1;  // the clear homes the cursor
+  s.shown.emplace();
+  s.shown->fill(cleared);
+}
+
+}  // namespace
+
+// The whole update in one buffer and one write(): a screen that is not known is cleared and
+// drawn whole, centred on the terminal (the clear leaves the margins blank); otherwise rows that
+// moved by a line are scrolled, and only the cells that differ from the shadow are drawn.
+void repaint(Screen& s) {
+  if (!terminalFits()) {
+    showEnlargeRequest(s);
+    return;
+  }
+  if (s.tooSmall) {
+    // ncurses' picture goes back to empty, so that what it repaints itself (on continuing after
+    // Ctrl-Z) is no stale request.
+    s.tooSmall = false;
+    werase(stdscr);
+  }
+  Output& o = s.output;
+  o.out.clear();
+  const bool hide = !s.cursorVisible && s.cursorMode != 0;
+  if (hide) o.out += s.hideCursor;
+  if (!s.shown) clearForPage(s);
+  scrollMovedRows(o, s, *s.shown, s.lastPage);
+  for (int r = 1; r <= kRows; ++r) drawRowChanges(o, s, *s.shown, s.lastPage, r);
+  if (s.cursorVisible) {
+    moveTo(o, s.cursorRow, s.cursorColumn);
+    if (s.cursorMode != 1) o.out += s.showCursor;
+  }
+  s.cursorMode = s.cursorVisible ? 1 : 0;
+  if (!o.out.empty()) writeAll(fileno(s.out), o.out);
+  // A resize touches the whole of stdscr; left so, ncurses' next wait for a key would draw it.
+  untouchwin(stdscr);
+}
+
+// After a resize the terminal may have reflowed or cleared what it showed.
+void repaintAfterResize(Screen& s) {
+  s.shown.reset();
+  clearok(curscr, TRUE);
+  repaint(s);
+}
+
+void TerminalBackend::present(const Page& page, int cursorRow, int cursorColumn, bool cursorVisible) {
+  Screen* active = fullScreen();
+  if (!active) return;
+  Screen& s = *active;
+  s.lastPage = page;
+  s.cursorRow = cursorRow;
+  s.cursorColumn = cursorColumn;
+  s.cursorVisible = cursorVisible;
+  // The backend draws the pages itself, so ncurses' own update, where it would take note of a
+  // resize, runs only for the request to enlarge: the size is asked for at a present after a
+  // resize or a continue signal (or at every present, when resizes are not counted), so a resize
+  // during an animation, where no key is read, is followed too. A resize while a child program
+  // had the terminal is looked for when the terminal is taken back.
+  const long sizeSignals = terminal_restore::sizeSignals();
+  if (!s.resizesCounted || sizeSignals != s.sizeSignalsSeen) {
+    s.sizeSignalsSeen = sizeSignals;
+    followTerminalSize(s, outputFd_);
+  }
+  repaint(s);
+}
+
+}  // namespace console
