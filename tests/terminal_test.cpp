@@ -658,6 +658,18 @@ TEST(TerminalType, OnlyAKnownTypeWithCursorAddressingCanBeDriven) {
 
 // ---- the backend on a pseudo-terminal
 
+// A backend asked to enter full screen on a type it cannot drive (the start-up check was passed
+// over, or the terminal database changed since) refuses with its reason, and can still be
+// destroyed (the screen it opened to find out is given back on the way).
+TEST(TerminalType, EnteringFullScreenOnAnUndrivableTypeIsRefusedCleanly) {
+  support::ScopedEnv term("TERM", "dumb");
+  support::Pty pty;
+  {
+    TerminalBackend backend(pty.slave(), pty.slave());
+    EXPECT_THROW(backend.enterFullScreen(), std::runtime_error);
+  }
+}
+
 using support::Pty;
 
 void putText(Page& page, int row, int column, std::string_view text, std::uint8_t attr) {
