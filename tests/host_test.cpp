@@ -367,6 +367,24 @@ TEST(HostInputChannel, LinesAreCutAtLineFeeds) {
           << c.label << ", " << k;
       f.host.closeInput();
     }
+    // The text read whole is the file up to its Ctrl-Z, whatever the string held before; after a
+    // line, it is the rest.
+    const std::string text = c.bytes.substr(0, c.bytes.find('\x1a'));
+    for (const std::string& stale : {std::string(), std::string(200000, '#')}) {
+      f.host.openInput("IN.TXT");
+      std::string whole = stale;
+      EXPECT_EQ(f.host.readText(whole), !text.empty()) << c.label;
+      EXPECT_EQ(whole, text) << c.label << ", " << stale.size() << " bytes held before";
+      EXPECT_TRUE(f.host.endOfInput()) << c.label;
+      f.host.closeInput();
+    }
+    f.host.openInput("IN.TXT");
+    f.host.readLine(line);
+    std::string rest = "stale";
+    f.host.readText(rest);
+    const std::size_t lineEnd = text.find('\n');
+    EXPECT_EQ(rest, lineEnd == std::string::npos ? "" : text.substr(lineEnd + 1)) << c.label;
+    f.host.closeInput();
   }
 }
 

@@ -661,13 +661,44 @@ bool PosixHost::readLine(std::string& line) {
   }
 }
 
+// What the buffer holds, then the rest of the file read straight into `text`, as much as the file
+// holds past the read offset in one read; what a file that grew or tells no size holds past that
+// comes through the buffer. The storage `text` brings is written over, not cleared first, so that
+// a string kept from one file to the next is not filled with zeros before every read.
 bool PosixHost::readText(std::string& text) {
-  text.clear();
-  if (!inputOpen()) return false;
-  do {
-    text.append(inputBuffer_.get() + inputPos_, inputEnd_ - inputPos_);
+  if (!inputOpen()) {
+    text.clear();
+    return false;
+  }
+  std::size_t used = inputEnd_ - inputPos_;
+  if (text.size() < used) text.resize(used);
+  std::memcpy(text.data(), inputBuffer_.get() + inputPos_, used);
+  inputPos_ = inputEnd_;
+  struct stat info {};
+  const off_t offset = inputEnded_ ? -1 : lseek(inputFd_, 0, SEEK_CUR);
+  if (offset >= 0 && fstat(inputFd_, &info) == 0 && info.st_size > offset) {
+    const auto want = static_cast<std::size_t>(info.st_size - offset);
+    if (text.size() < used + want) text.resize(used + want);
+    ssize_t count = 0;
+    do {
+      count = read(inputFd_, text.data() + used, want);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) {
+      text.resize(used);
+      throw HostError(error::kDeviceIo, "read input", inputName_);
+    }
+    bytesRead_ += static_cast<std::uint64_t>(count);
+    const auto size = static_cast<std::size_t>(count);
+    // A Ctrl-Z ends the file: the text is cut before it and nothing after it is read.
+    const void* ctrlZ = std::memchr(text.data() + used, kCtrlZ, size);
+    used = ctrlZ ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - text.data()) : used + size;
+    if (ctrlZ || count == 0) inputEnded_ = true;
+  }
+  text.resize(used);
+  while (fillInput()) {
+    text.append(inputBuffer_.get(), inputEnd_);
     inputPos_ = inputEnd_;
-  } while (fillInput());
+  }
   return !text.empty();
 }
 
