@@ -5,8 +5,15 @@
  */
 #pragma once
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/host.h"
 
@@ -17,6 +24,35 @@ constexpr int kLastIssue = 198;
 constexpr int kIssues = kLastIssue - kFirstIssue + 1;
 
 inline std::string issueName(int number) { return "PELLIWAX." + std::to_string(number); }
+
+// grep with `options` (such as "-ciF") looking for `phrase` in every issue of the collection in
+// `directory`, as its whole command line.
+inline std::vector<std::string> grepArguments(std::string_view options, std::string_view phrase,
+                                              const std::string& directory) {
+  std::vector<std::string> args = {"grep", std::string(options), std::string(phrase)};
+  for (int n = kFirstIssue; n <= kLastIssue; ++n) args.push_back(directory + "/" + issueName(n));
+  return args;
+}
+
+// Spawns grep in the C locale with its output to /dev/null and waits for it; its exit status, or
+// -1.
+inline int runGrep(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  char locale[] = "LC_ALL=C";
+  char* envp[] = {locale, nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int failed = posix_spawnp(&pid, "grep", &actions, nullptr, argv.data(), envp);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
 
 // Reads every issue of the collection through `host`; the number of lines read.
 inline std::size_t readCollection(host::Host& host) {

@@ -144,31 +144,6 @@ void searchAll(benchmark::State& state, const std::string& directory) {
   state.counters["entries_in_last"] = r.articles.articleCount;
 }
 
-std::vector<std::string> grepArguments(const std::string& directory) {
-  std::vector<std::string> args = {"grep", "-cF", std::string(kWord)};
-  for (int n = kFirstIssue; n <= kLastIssue; ++n) args.push_back(directory + "/" + issueName(n));
-  return args;
-}
-
-// Spawns grep with its output to /dev/null and waits for it; its exit status, or -1.
-int runGrep(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  char locale[] = "LC_ALL=C";
-  char* envp[] = {locale, nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int failed = posix_spawnp(&pid, "grep", &actions, nullptr, argv.data(), envp);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
 // The counts grep gives, summed over the files: 1 when the word is where it should be and
 // nowhere else.
 long grepTotal(const std::vector<std::string>& args) {
@@ -188,7 +163,7 @@ long grepTotal(const std::vector<std::string>& args) {
 
 void grepAll(benchmark::State& state, const std::vector<std::string>& args) {
   for (auto _ : state) {
-    if (runGrep(args) != 0) {
+    if (bench::runGrep(args) != 0) {
       state.SkipWithError("grep did not run or found nothing");
       return;
     }
@@ -273,7 +248,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "could not place the match in the last issue\n");
     return 1;
   }
-  const std::vector<std::string> grepArgs = grepArguments(dir.path());
+  const std::vector<std::string> grepArgs = bench::grepArguments("-cF", kWord, dir.path());
   const long found = grepTotal(grepArgs);
   std::printf("grep counts \"%s\" on %ld line(s) of the %d files\n", std::string(kWord).c_str(), found, kIssues);
 

@@ -135,33 +135,9 @@ void searchCore(benchmark::State& state, const std::string& directory) {
   state.counters["matches"] = static_cast<double>(hits.size());
 }
 
-std::vector<std::string> grepArguments(const std::string& directory) {
-  std::vector<std::string> args = {"grep", "-ciF", std::string(kPhrase)};
-  for (int n = kFirstIssue; n <= kLastIssue; ++n) args.push_back(directory + "/" + issueName(n));
-  return args;
-}
-
-int runGrep(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  char locale[] = "LC_ALL=C";
-  char* envp[] = {locale, nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int failed = posix_spawnp(&pid, "grep", &actions, nullptr, argv.data(), envp);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
 void grepAll(benchmark::State& state, const std::vector<std::string>& args) {
   for (auto _ : state) {
-    if (runGrep(args) != 0) {
+    if (bench::runGrep(args) != 0) {
       state.SkipWithError("grep did not run or found nothing");
       return;
     }
@@ -244,7 +220,7 @@ int main(int argc, char** argv) {
 
   support::TempDir dir;
   writeIssues(dir);
-  const std::vector<std::string> grepArgs = grepArguments(dir.path());
+  const std::vector<std::string> grepArgs = bench::grepArguments("-ciF", kPhrase, dir.path());
 
   benchmark::RegisterBenchmark("read_all", [&](benchmark::State& s) { readAll(s, dir.path()); })
       ->Unit(benchmark::kMillisecond)
