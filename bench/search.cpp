@@ -32,6 +32,7 @@
 
 #include "catalogue/catalogue.h"
 #include "collection.h"
+#include "collection_runs.h"
 #include "console/console.h"
 #include "host/posix_host.h"
 #include "issue/issue.h"
@@ -97,32 +98,8 @@ bool writeIssues(const support::TempDir& dir) {
   return true;
 }
 
-// A Reader as the driver has it after start-up, on a console without a terminal.
-struct Bench {
-  explicit Bench(const std::string& directory) : host(console, directory) {
-    reader.catalogue.entryCount = 2;
-    reader.searchPaths[1] = ".\\";
-    catalogue::discoverIssues(reader);
-  }
-  support::HeadlessBackend backend;
-  console::Console console{backend};
-  host::PosixHost host;
-  reader::Reader reader{console, host};
-};
-
-void readAll(benchmark::State& state, const std::string& directory) {
-  Bench b(directory);
-  host::Host& host = b.host;  // through the interface, as the search reads
-  std::size_t lines = 0;
-  for (auto _ : state) {
-    lines += bench::readCollection(host);
-    benchmark::DoNotOptimize(lines);
-  }
-  state.counters["issues"] = kIssues;
-}
-
 void searchAll(benchmark::State& state, const std::string& directory) {
-  Bench b(directory);
+  bench::DiscoveredReader b(directory);
   reader::Reader& r = b.reader;
   if (r.catalogue.entryCount != kIssues + 2) {
     state.SkipWithError("discovery did not find every issue");
@@ -159,15 +136,6 @@ long grepTotal(const std::vector<std::string>& args) {
   }
   pclose(out);
   return total;
-}
-
-void grepAll(benchmark::State& state, const std::vector<std::string>& args) {
-  for (auto _ : state) {
-    if (bench::runGrep(args) != 0) {
-      state.SkipWithError("grep did not run or found nothing");
-      return;
-    }
-  }
 }
 
 // ---- find in the viewer
@@ -252,13 +220,13 @@ int main(int argc, char** argv) {
   const long found = grepTotal(grepArgs);
   std::printf("grep counts \"%s\" on %ld line(s) of the %d files\n", std::string(kWord).c_str(), found, kIssues);
 
-  benchmark::RegisterBenchmark("read_all", [&](benchmark::State& s) { readAll(s, dir.path()); })
+  benchmark::RegisterBenchmark("read_all", [&](benchmark::State& s) { bench::readAll(s, dir.path()); })
       ->Unit(benchmark::kMillisecond)
       ->Repetitions(kRepetitions);
   benchmark::RegisterBenchmark("search", [&](benchmark::State& s) { searchAll(s, dir.path()); })
       ->Unit(benchmark::kMillisecond)
       ->Repetitions(kRepetitions);
-  benchmark::RegisterBenchmark("grep", [&](benchmark::State& s) { grepAll(s, grepArgs); })
+  benchmark::RegisterBenchmark("grep", [&](benchmark::State& s) { bench::grepAll(s, grepArgs); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->Repetitions(kRepetitions);

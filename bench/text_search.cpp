@@ -30,6 +30,7 @@
 
 #include "catalogue/catalogue.h"
 #include "collection.h"
+#include "collection_runs.h"
 #include "console/console.h"
 #include "host/posix_host.h"
 #include "issue/text_match.h"
@@ -62,31 +63,8 @@ void writeIssues(const support::TempDir& dir) {
   }
 }
 
-// A Reader as the driver has it after start-up, on a console without a terminal.
-struct Bench {
-  explicit Bench(const std::string& directory) : host(console, directory) {
-    reader.catalogue.entryCount = 2;
-    reader.searchPaths[1] = ".\\";
-    catalogue::discoverIssues(reader);
-  }
-  support::HeadlessBackend backend;
-  console::Console console{backend};
-  host::PosixHost host;
-  reader::Reader reader{console, host};
-};
-
-void readAll(benchmark::State& state, const std::string& directory) {
-  Bench b(directory);
-  host::Host& host = b.host;
-  std::size_t lines = 0;
-  for (auto _ : state) {
-    lines += bench::readCollection(host);
-    benchmark::DoNotOptimize(lines);
-  }
-}
-
 void searchAll(benchmark::State& state, const std::string& directory) {
-  Bench b(directory);
+  bench::DiscoveredReader b(directory);
   reader::Reader& r = b.reader;
   if (r.catalogue.entryCount != kIssues + 2) {
     state.SkipWithError("discovery did not find every issue");
@@ -114,7 +92,7 @@ void searchAll(benchmark::State& state, const std::string& directory) {
 }
 
 void searchCore(benchmark::State& state, const std::string& directory) {
-  Bench b(directory);
+  bench::DiscoveredReader b(directory);
   reader::Reader& r = b.reader;
   const std::string phrase = reader::upperCase(kPhrase);
   issue::IssueText text;
@@ -133,15 +111,6 @@ void searchCore(benchmark::State& state, const std::string& directory) {
     benchmark::DoNotOptimize(hits.data());
   }
   state.counters["matches"] = static_cast<double>(hits.size());
-}
-
-void grepAll(benchmark::State& state, const std::vector<std::string>& args) {
-  for (auto _ : state) {
-    if (bench::runGrep(args) != 0) {
-      state.SkipWithError("grep did not run or found nothing");
-      return;
-    }
-  }
 }
 
 // ---- the first page on a terminal
@@ -222,7 +191,7 @@ int main(int argc, char** argv) {
   writeIssues(dir);
   const std::vector<std::string> grepArgs = bench::grepArguments("-ciF", kPhrase, dir.path());
 
-  benchmark::RegisterBenchmark("read_all", [&](benchmark::State& s) { readAll(s, dir.path()); })
+  benchmark::RegisterBenchmark("read_all", [&](benchmark::State& s) { bench::readAll(s, dir.path()); })
       ->Unit(benchmark::kMillisecond)
       ->Repetitions(kRepetitions);
   benchmark::RegisterBenchmark("text_search", [&](benchmark::State& s) { searchAll(s, dir.path()); })
@@ -231,7 +200,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("text_search_core", [&](benchmark::State& s) { searchCore(s, dir.path()); })
       ->Unit(benchmark::kMillisecond)
       ->Repetitions(kRepetitions);
-  benchmark::RegisterBenchmark("grep", [&](benchmark::State& s) { grepAll(s, grepArgs); })
+  benchmark::RegisterBenchmark("grep", [&](benchmark::State& s) { bench::grepAll(s, grepArgs); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->Repetitions(kRepetitions);
