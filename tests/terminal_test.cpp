@@ -253,15 +253,17 @@ TEST(TerminalMap, KeyDecoding) {
       {0xE9, chr(0x82)},  // é
       {0x2500, chr(0xC4)},
       {0x263A, chr(0x01)},
-      // Ctrl-A to Ctrl-Z are character keys of their own value (Tab, Ctrl-H and Enter as above).
+      // A prompt's editing keys and the repaint are character keys of their own value (Tab,
+      // Ctrl-H and Enter as above).
       {1, chr(1)},
       {5, chr(5)},
       {11, chr(11)},
       {12, chr(12)},
       {21, chr(21)},
       {23, chr(23)},
-      {26, chr(26)},
       // Dropped: the other controls, and characters without a PC glyph.
+      {2, K()},
+      {26, K()},
       {0, K()},
       {28, K()},
       {31, K()},
@@ -499,9 +501,9 @@ TEST(KeyDecoder, ReadsAreKeysWhereverTheyAreCut) {
     Decoded expected;
   };
   const Case cases[] = {
-      {"controls",
-       {"a\x01\x05\x0b\x0c\x15\x17\x1a"},
-       {{typed('a'), typed(1), typed(5), typed(11), kRepaint, typed(21), typed(23), typed(26)}}},
+      {"controls, a stray Ctrl-B and Ctrl-Z dropped",
+       {"a\x01\x02\x05\x0b\x0c\x15\x17\x1a"},
+       {{typed('a'), typed(1), typed(5), typed(11), kRepaint, typed(21), typed(23)}}},
       {"the glyph of byte 12 typed", {"\xe2\x99\x80"}, {{typed(12)}}},
       {"Enter, Tab, Backspace; dropped controls",
        {"\r\n\t\x7f\x08\x00\x1c\x1f"},

@@ -135,9 +135,11 @@ constexpr int kPasteStart = 200;
 constexpr std::u32string_view kPasteEndMarker = U"\x1b[201~";
 constexpr std::size_t kMaxParameters = 16;
 constexpr char32_t kEscape = 0x1B;
-constexpr std::uint32_t kCtrlA = 1;
-constexpr std::uint32_t kCtrlZ = 26;
 constexpr char32_t kCtrlL = 12;
+// The Ctrl keys that are character keys of their own value: a prompt's editing keys (Ctrl-A,
+// Ctrl-E, Ctrl-K, Ctrl-U, Ctrl-W) and the repaint (Ctrl-L). Any other control is dropped, so that
+// a stray Ctrl key types nothing at a prompt.
+constexpr std::array<std::uint32_t, 6> kCtrlKeys = {1, 5, 11, kCtrlL, 21, 23};
 
 bool isParameterByte(char32_t ch) { return ch >= 0x30 && ch <= 0x3F; }
 bool isIntermediateByte(char32_t ch) { return ch >= 0x20 && ch <= 0x2F; }
@@ -183,7 +185,8 @@ const LineArtGlyphs* findLineArt(char32_t glyph) {
 std::optional<KeyCode> decodeCharacter(std::uint32_t value) {
   for (const ControlKey& entry : kControlKeys)
     if (entry.value == value) return KeyCode::character(entry.ch);
-  if (value >= kCtrlA && value <= kCtrlZ) return KeyCode::character(static_cast<std::uint8_t>(value));
+  if (std::find(kCtrlKeys.begin(), kCtrlKeys.end(), value) != kCtrlKeys.end())
+    return KeyCode::character(static_cast<std::uint8_t>(value));
   std::optional<std::uint8_t> byte = unicodeToCp437(static_cast<char32_t>(value));
   if (!byte) return std::nullopt;
   return KeyCode::character(*byte);
