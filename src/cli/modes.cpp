@@ -103,8 +103,13 @@ int listIssues(Run& run) {
   return run.status();
 }
 
-// Indexes the issue of the mode's first operand; false (with the message) when there is none.
+// Indexes the issue of the mode's first operand; false (with the message) when there is none. A
+// collection without issues says so, as --list and --grep do.
 bool openNamedIssue(Run& run) {
+  if (run.r.catalogue.entryCount < reader::kFirstIssueEntry) {
+    run.notFound(std::string(reader::kNoIssuesMessage));
+    return false;
+  }
   const std::string& word = run.line.operands[0];
   run.r.currentIssue = findIssue(run.r, word);
   if (run.r.currentIssue == 0) {
