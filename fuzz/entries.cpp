@@ -706,7 +706,8 @@ void wholeReader(Input input) {
 // The first byte chooses UTF-8 (odd) or one byte a character; the rest is cut into reads at
 // each 0xFF byte, and an empty read is a quiet spell as long as the decoder's patience. However
 // the bytes come, a paste's markers alternate and only the characters between them are pasted,
-// a mouse event has its cell and nothing else has one, every key stands for input (no key is
+// a mouse event has its cell and nothing else has one, only a character below 32 is a glyph key,
+// every key stands for input (no key is
 // made from nothing but a quiet spell, except a paste's end), and quiet spells at the end leave
 // nothing held.
 void terminalKeys(Input input) {
@@ -732,6 +733,7 @@ void terminalKeys(Input input) {
         broken("keys: an extended key inside a paste");
       }
       if (!key.isExtended() && key.ch == 0) broken("keys: a character key of NUL");
+      if (key.glyph && (key.isExtended() || key.ch >= 32)) broken("keys: a glyph key that shares no control's byte");
       if (key.isMouse() != (got->row > 0 && got->column > 0)) broken("keys: a cell without a mouse event");
       if (!key.isMouse() && (got->row != 0 || got->column != 0)) broken("keys: a cell on a key");
     }

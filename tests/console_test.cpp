@@ -410,6 +410,17 @@ TEST(ConsoleLineInput, EditingKeys) {
        keysOf({"ad", kLeft, kPasteBegin, "b", kCtrlA, KeyCode::character(9), kEsc, kBackspace, kDelete, "c", kEnter,
                "zz", kPasteEnd}),
        "abcd", 5},
+      {"glyphs that share a control key's byte are typed, not taken for the key", ">",
+       keysOf({"a", KeyCode::glyphOf(1), KeyCode::glyphOf(5), KeyCode::glyphOf(8), KeyCode::glyphOf(11),
+               KeyCode::glyphOf(21), KeyCode::glyphOf(23), KeyCode::glyphOf(27), KeyCode::glyphOf(13), "b"}),
+       "a\x01\x05\x08\x0b\x15\x17\x1b\x0d"
+       "b",
+       12},
+      {"pasted glyphs of control keys' bytes are typed and do not end the paste's line", ">",
+       keysOf({kPasteBegin, "a", KeyCode::glyphOf(13), KeyCode::glyphOf(1), "b", kPasteEnd}),
+       "a\x0d\x01"
+       "b",
+       6},
       {"a paste is cut at column 80", to75, keysOf({"a", kPasteBegin, "bcdefgh", kPasteEnd}), "abcde", 80},
       {"a paste that starts with a line end types nothing; the next one types again", ">",
        keysOf({kPasteBegin, kEnter, "x", kPasteEnd, "a", kPasteBegin, "b", kPasteEnd}), "ab", 4},

@@ -480,6 +480,23 @@ TEST(LastPlace, StoredWhenTheViewerIsLeftAndBeforeAProgramGetsTheTerminal) {
   EXPECT_TRUE(f.scriptEnded);
 }
 
+// The collection's name (its canonical path) is asked of the host once in a run, however often
+// a place is stored or read.
+TEST(LastPlace, TheCollectionIsNamedOnceARun) {
+  Flow f;
+  f.dir.write(kIssue, threeArticles());
+  readToLine43(f);
+  // Another place stored (the first article), read back through L, then D and out.
+  f.keys({kEnter, kEnter, kEsc, kEsc, ch('L'), ch('D'), kEsc, kEsc});
+  f.then([&] {
+    EXPECT_EQ(readPlaces(f),
+              std::string(reader::kPlacesHeader) + "\n" + collectionOf(f) + "\t.\\PELLIWAX.087\t1\t1\tFirst\n");
+    EXPECT_EQ(f.host.collectionKeyCalls, 1);
+  });
+  f.run();
+  EXPECT_TRUE(f.scriptEnded);
+}
+
 TEST(LastPlace, AChangedPlaceReplacesTheFileAndKeepsTheOtherCollections) {
   Flow f;
   f.dir.write(kIssue, threeArticles());

@@ -196,6 +196,19 @@ TEST(PagerKeys, AKeyTheScreenBindsKeepsItsMeaning) {
     EXPECT_EQ(reader::resolveAlias(ch(key), reader::viewerPagerKeys(), {}), ch(key)) << key;
 }
 
+// A glyph typed whose code page 437 byte is a control key's (☺ is Ctrl-A's, ♪ Enter's, ← Esc's,
+// ◘ Backspace's, ☻ Ctrl-B's) is no key on any screen.
+TEST(GlyphKeys, AGlyphThatSharesAControlKeysByteIsNoKeyOnAnyScreen) {
+  for (Screen screen :
+       {Screen::kIssueList, Screen::kArticleList, Screen::kViewer, Screen::kIntroduction, Screen::kResults}) {
+    const std::string untouched = outcome(screen, false, {});
+    for (int byte = 1; byte < 32; ++byte) {
+      const std::vector<KeyCode> typed = {KeyCode::glyphOf(static_cast<std::uint8_t>(byte))};
+      EXPECT_EQ(outcome(screen, false, typed), untouched) << nameOf(screen) << ": the glyph of byte " << byte;
+    }
+  }
+}
+
 // ---- "?"
 
 TEST(HelpKey, TheIntroductionOverTheScreenAndEscBringsItBackAsItWas) {

@@ -83,6 +83,8 @@ expect no_directory          2 -                     "pxread: cannot enter $scra
 mkdir "$scratch/empty"
 expect empty_collection      1 -                     "pxread: No Pelliwax issues found in the specified path(s)." -- $x --list "$scratch/empty"
 expect grep_empty_collection 1 -                     "pxread: No Pelliwax issues found in the specified path(s)." -- $x --grep x "$scratch/empty"
+expect toc_empty_collection  1 -                     "pxread: No Pelliwax issues found in the specified path(s)." -- $x --toc 88 "$scratch/empty"
+expect cat_empty_collection  1 -                     "pxread: No Pelliwax issues found in the specified path(s)." -- $x --cat 88 1 "$scratch/empty"
 (cd / && expect grep_directory_named 0 grep_sysop.out "" -- $x --grep sysop "$samples")
 
 # Each line --grep prints is the line --cat prints at that article and line number.

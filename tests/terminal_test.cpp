@@ -240,6 +240,7 @@ TEST(TerminalMap, EnlargeRequestFitsAndNamesBothSizes) {
 TEST(TerminalMap, KeyDecoding) {
   using K = std::optional<KeyCode>;
   auto chr = [](int c) { return K(KeyCode::character(static_cast<std::uint8_t>(c))); };
+  auto glyph = [](int c) { return K(KeyCode::glyphOf(static_cast<std::uint8_t>(c))); };
   const std::pair<char32_t, K> cases[] = {
       {13, chr(13)},
       {10, chr(13)},
@@ -252,7 +253,15 @@ TEST(TerminalMap, KeyDecoding) {
       {' ', chr(' ')},
       {0xE9, chr(0x82)},  // é
       {0x2500, chr(0xC4)},
-      {0x263A, chr(0x01)},
+      // The symbols of the bytes below 32 are glyph keys, never the control keys of their bytes.
+      {0x263A, glyph(1)},   // ☺, Ctrl-A's byte
+      {0x263B, glyph(2)},   // ☻
+      {0x25D8, glyph(8)},   // ◘, Backspace's
+      {0x25CB, glyph(9)},   // ○, Tab's
+      {0x266A, glyph(13)},  // ♪, Enter's
+      {0x00A7, glyph(21)},  // §, Ctrl-U's
+      {0x2190, glyph(27)},  // ←, Esc's
+      {0x2302, chr(127)},   // ⌂: no key has byte 127 (DEL is Backspace)
       // A prompt's editing keys and the repaint are character keys of their own value (Tab,
       // Ctrl-H and Enter as above).
       {1, chr(1)},
@@ -482,12 +491,14 @@ std::ostream& operator<<(std::ostream& os, const Decoded& decoded) {
   for (const TerminalKey& k : decoded.keys)
     os << (k.key.ch ? "c" + std::to_string(k.key.ch) : "s" + std::to_string(k.key.scan))
        << (k.row ? "@" + std::to_string(k.row) + "," + std::to_string(k.column) : "") << (k.pasted ? "p" : "")
-       << (k.repaint ? "r" : "") << " ";
+       << (k.repaint ? "r" : "") << (k.key.glyph ? "g" : "") << " ";
   return os << (decoded.partial ? "(partial)" : "");
 }
 
 TerminalKey typed(int ch) { return TerminalKey{KeyCode::character(static_cast<std::uint8_t>(ch))}; }
 TerminalKey pasted(int ch) { return TerminalKey{KeyCode::character(static_cast<std::uint8_t>(ch)), 0, 0, true}; }
+TerminalKey glyph(int ch) { return TerminalKey{KeyCode::glyphOf(static_cast<std::uint8_t>(ch))}; }
+TerminalKey pastedGlyph(int ch) { return TerminalKey{KeyCode::glyphOf(static_cast<std::uint8_t>(ch)), 0, 0, true}; }
 TerminalKey extended(std::uint8_t s) { return TerminalKey{KeyCode::extended(s)}; }
 const TerminalKey kBegin = extended(scan::kPasteBegin);
 const TerminalKey kRepaint{KeyCode::character(12), 0, 0, false, true};
@@ -504,7 +515,9 @@ TEST(KeyDecoder, ReadsAreKeysWhereverTheyAreCut) {
       {"controls, a stray Ctrl-B and Ctrl-Z dropped",
        {"a\x01\x02\x05\x0b\x0c\x15\x17\x1a"},
        {{typed('a'), typed(1), typed(5), typed(11), kRepaint, typed(21), typed(23)}}},
-      {"the glyph of byte 12 typed", {"\xe2\x99\x80"}, {{typed(12)}}},
+      {"glyphs of control keys' bytes typed: ♀ (Ctrl-L's), ☺, ♪ and ←, also pasted",
+       {"\xe2\x99\x80\xe2\x98\xba\xe2\x99\xaa\xe2\x86\x90\x1b[200~\xe2\x98\xba\xe2\x99\xaa\x1b[201~"},
+       {{glyph(12), glyph(1), glyph(13), glyph(27), kBegin, pastedGlyph(1), pastedGlyph(13), kEnd}}},
       {"Enter, Tab, Backspace; dropped controls",
        {"\r\n\t\x7f\x08\x00\x1c\x1f"},
        {{typed(13), typed(13), typed(9), typed(8), typed(8)}}},
@@ -562,7 +575,8 @@ TEST(KeyDecoder, PatienceAndDiscard) {
 // Other locales: one byte is one character, read as Latin-1.
 TEST(KeyDecoder, WithoutUtf8EachByteIsACharacter) {
   KeyDecoder decoder(false);
-  EXPECT_EQ(decode(decoder, {"\xe9\xc4q"}), (Decoded{{typed(0x82), typed(0x8E), typed('q')}}));
+  // § (0xA7) is the glyph of byte 21, not Ctrl-U.
+  EXPECT_EQ(decode(decoder, {"\xe9\xc4\xa7q"}), (Decoded{{typed(0x82), typed(0x8E), glyph(21), typed('q')}}));
 }
 
 // A sequence the terminal's description binds to a key counts where the parser would drop it.
@@ -911,21 +925,15 @@ TEST_F(TerminalOnPty, PageBytesNeverPassThroughRaw) {
 TEST_F(TerminalOnPty, KeysAreDecoded) {
   EXPECT_EQ(backend_.pollKey(), std::nullopt);
   // F1, Up, End, PgDn, Left, Right, Insert and Delete as xterm sends them in keypad mode, then
-  // Enter, Backspace, é and Ctrl-A, Ctrl-W.
-  pty_.type("\x1bOP\x1bOA\x1bOF\x1b[6~\x1bOD\x1bOC\x1b[2~\x1b[3~\r\x7f\xc3\xa9\x01\x17");
-  const KeyCode expected[] = {KeyCode::extended(scan::kF1),
-                              KeyCode::extended(scan::kUp),
-                              KeyCode::extended(scan::kEnd),
-                              KeyCode::extended(scan::kPgDn),
-                              KeyCode::extended(scan::kLeft),
-                              KeyCode::extended(scan::kRight),
-                              KeyCode::extended(scan::kInsert),
-                              KeyCode::extended(scan::kDelete),
-                              KeyCode::character(kEnter),
-                              KeyCode::character(kBackspace),
-                              KeyCode::character(0x82),
-                              KeyCode::character(1),
-                              KeyCode::character(23)};
+  // Enter, Backspace, é and Ctrl-A, Ctrl-W, and ☺, the glyph of Ctrl-A's byte.
+  pty_.type("\x1bOP\x1bOA\x1bOF\x1b[6~\x1bOD\x1bOC\x1b[2~\x1b[3~\r\x7f\xc3\xa9\x01\x17\xe2\x98\xba");
+  const KeyCode expected[] = {KeyCode::extended(scan::kF1),     KeyCode::extended(scan::kUp),
+                              KeyCode::extended(scan::kEnd),    KeyCode::extended(scan::kPgDn),
+                              KeyCode::extended(scan::kLeft),   KeyCode::extended(scan::kRight),
+                              KeyCode::extended(scan::kInsert), KeyCode::extended(scan::kDelete),
+                              KeyCode::character(kEnter),       KeyCode::character(kBackspace),
+                              KeyCode::character(0x82),         KeyCode::character(1),
+                              KeyCode::character(23),           KeyCode::glyphOf(1)};
   for (KeyCode key : expected) EXPECT_EQ(backend_.waitKey(page_), key);
   pty_.type("\x1b");
   auto start = std::chrono::steady_clock::now();
@@ -1051,7 +1059,7 @@ TEST_F(TerminalOnPty, CtrlLRepaintsThePageAndIsNoKey) {
     ADD_FAILURE() << "sequence the model does not know: " << sequence;
   // The glyph of byte 12 typed is a character like any other, not the repaint.
   pty_.type("\xe2\x99\x80");
-  EXPECT_EQ(backend_.waitKey(page_), KeyCode::character(12));
+  EXPECT_EQ(backend_.waitKey(page_), KeyCode::glyphOf(12));
 }
 
 // The screen keeps being presented while the size changes, with no key wait in between (an

@@ -66,14 +66,14 @@ void drawRow(const Reader& r, int e, int row) {
   console::Console& c = r.console;
   if (isSection(r, e)) {
     c.locate(row, kSectionColumn);
-    c.colour(14);
+    c.colour(reader::kSectionColour);
     c.print(shownTitle(r, e));
     return;
   }
   c.locate(row, kArticleColumn);
-  c.colour(7);
+  c.colour(reader::kArticleTitleColour);
   c.print(shownTitle(r, e));
-  c.colour(3);
+  c.colour(reader::kAuthorColour);
   c.tab(kAuthorColumn);
   c.print(std::string_view(entry(r, e).author).substr(0, kAuthorChars));
 }
@@ -83,7 +83,7 @@ reader::BarText bar(const Reader& r, int e) {
   bool section = isSection(r, e);
   std::string text = std::string(section ? " " : "   ") + std::string(shownTitle(r, e));
   text.resize(static_cast<std::size_t>(kBarEndColumn - 1), ' ');
-  return {1, section ? 14 : 7, text};
+  return {1, section ? reader::kSectionColour : reader::kArticleTitleColour, text};
 }
 
 void resetViewerMarks(Reader& r) {

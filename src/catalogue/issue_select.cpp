@@ -52,17 +52,17 @@ void drawRow(const Reader& r, int entry, int row) {
   if (entry > r.catalogue.entryCount || r.catalogue.entries[entry].path.empty()) return;
   console::Console& c = r.console;
   c.locate(row, kPathColumn);
-  c.colour(7);
+  c.colour(reader::kIssuePathColour);
   c.print(shownPath(r, entry));
   c.tab(kTitleColumn);
-  c.colour(3);
+  c.colour(reader::kIssueTitleColour);
   // A title longer than the row is cut at column 80.
   std::string_view title = r.catalogue.entries[entry].title;
   c.print(title.substr(0, static_cast<std::size_t>(console::kColumns - c.column() + 1)));
 }
 
 reader::BarText bar(const Reader& r, int entry) {
-  return {kBarColumn, 7, " " + std::string(shownPath(r, entry)) + " "};
+  return {kBarColumn, reader::kIssuePathColour, " " + std::string(shownPath(r, entry)) + " "};
 }
 
 void enter(Reader& r) {

@@ -13,6 +13,7 @@
 #include "host/host_error.h"
 #include "issue/issue.h"
 #include "issue/text_match.h"
+#include "reader/frame.h"
 #include "reader/text.h"
 #include "viewer/article_line.h"
 #include "viewer/viewer.h"
@@ -23,13 +24,6 @@ namespace {
 
 using Action = driver::CommandLine::Action;
 using reader::Reader;
-
-// The colours of the issue list's and article list's rows.
-constexpr std::uint8_t kPathAttribute = 0x07;
-constexpr std::uint8_t kIssueTitleAttribute = 0x03;
-constexpr std::uint8_t kSectionAttribute = 0x0e;
-constexpr std::uint8_t kArticleTitleAttribute = 0x07;
-constexpr std::uint8_t kAuthorAttribute = 0x03;
 
 struct Run {
   Reader& r;
@@ -95,16 +89,21 @@ int listIssues(Run& run) {
     StyledLine line(run.colour);
     line.addRaw(number < 0 ? "-" : std::to_string(number));
     line.addRaw("\t");
-    line.add(bareName(issue.path), kPathAttribute);
+    line.add(bareName(issue.path), reader::kIssuePathColour);
     line.addRaw("\t");
-    line.add(issue.title, kIssueTitleAttribute);
+    line.add(issue.title, reader::kIssueTitleColour);
     run.print(line.finish());
   }
   return run.status();
 }
 
-// Indexes the issue of the mode's first operand; false (with the message) when there is none.
+// Indexes the issue of the mode's first operand; false (with the message) when there is none. A
+// collection without issues says so, as --list and --grep do.
 bool openNamedIssue(Run& run) {
+  if (run.r.catalogue.entryCount < reader::kFirstIssueEntry) {
+    run.notFound(std::string(reader::kNoIssuesMessage));
+    return false;
+  }
   const std::string& word = run.line.operands[0];
   run.r.currentIssue = findIssue(run.r, word);
   if (run.r.currentIssue == 0) {
@@ -125,9 +124,9 @@ int listArticles(Run& run) {
     StyledLine line(run.colour);
     line.addRaw(std::to_string(a));
     line.addRaw("\t");
-    line.add(article.title, section ? kSectionAttribute : kArticleTitleAttribute);
+    line.add(article.title, section ? reader::kSectionColour : reader::kArticleTitleColour);
     line.addRaw("\t");
-    line.add(article.author, kAuthorAttribute);
+    line.add(article.author, reader::kAuthorColour);
     run.print(line.finish());
   }
   return run.status();

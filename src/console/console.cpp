@@ -287,7 +287,7 @@ constexpr EditKey kEditKeys[] = {
 // Applies `key` when it is an editing key.
 bool applyEditKey(LineEditor& line, KeyCode key) {
   for (const EditKey& entry : kEditKeys) {
-    if (entry.key.ch != key.ch || entry.key.scan != key.scan) continue;
+    if (entry.key != key) continue;
     (line.*entry.edit)();
     return true;
   }
@@ -295,10 +295,10 @@ bool applyEditKey(LineEditor& line, KeyCode key) {
 }
 
 // A pasted key that is typed into an entry: a character of the paste's first line that is no
-// control byte.
+// control byte (a glyph of one is a character).
 bool typedFromPaste(KeyCode key, bool& lineEnded) {
-  if (key.ch == kEnter) lineEnded = true;
-  return !lineEnded && !key.isExtended() && key.ch >= 32;
+  if (key.is(kEnter)) lineEnded = true;
+  return !lineEnded && !key.isExtended() && (key.ch >= 32 || key.glyph);
 }
 
 }  // namespace
@@ -347,10 +347,10 @@ std::optional<std::string> Console::readRawLine(std::optional<KeyCode> first) {
     if (key.isScan(scan::kPasteBegin)) pasteLineEnded = false;
     if (pasteKey(key)) {
       if (typedFromPaste(key, pasteLineEnded)) line.insert(static_cast<char>(key.ch));
-    } else if (key.ch == kEnter) {
+    } else if (key.is(kEnter)) {
       result = line.text();
       break;
-    } else if (key.ch == kEsc) {
+    } else if (key.is(kEsc)) {
       break;
     } else if (!applyEditKey(line, key) && !key.isExtended()) {
       line.insert(static_cast<char>(key.ch));

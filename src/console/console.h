@@ -70,14 +70,19 @@ inline constexpr std::uint8_t kEsc = 27;
 inline constexpr std::uint8_t kBackspace = 8;
 
 // One key: a character, or NUL followed by a scan code (ch == 0). A mouse event is an extended key
-// with the screen cell (1-based, on the 80 x 25 page) where it happened.
+// with the screen cell (1-based, on the 80 x 25 page) where it happened. A character typed as a
+// glyph whose code page 437 byte is below 32 (☺ is 1, ♪ is 13, § is 21) is marked `glyph`: it
+// shares its byte with a control key (Ctrl-A, Enter, Ctrl-U) but is not that key, so an entry
+// types it and no screen takes it for the control key.
 struct KeyCode {
   std::uint8_t ch = 0;
   std::uint8_t scan = 0;
   std::uint8_t row = 0;
   std::uint8_t column = 0;
+  bool glyph = false;
 
   static KeyCode character(std::uint8_t c) { return {c, 0}; }
+  static KeyCode glyphOf(std::uint8_t byte) { return {byte, 0, 0, 0, true}; }
   static KeyCode extended(std::uint8_t s) { return {0, s}; }
   static KeyCode mouse(std::uint8_t s, int row, int column) {
     return {0, s, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column)};
@@ -87,6 +92,9 @@ struct KeyCode {
     return ch == 0 && (scan == scan::kWheelUp || scan == scan::kWheelDown || scan == scan::kClick);
   }
   bool isScan(std::uint8_t s) const { return ch == 0 && scan == s; }
+  // Whether this is the key of character `c` itself (Enter, Esc, a letter), not a glyph that
+  // shares its byte.
+  bool is(std::uint8_t c) const { return ch == c && !glyph; }
   // The character upper-cased (letters a to z only); 0 for an extended key.
   std::uint8_t upper() const { return (ch >= 'a' && ch <= 'z') ? static_cast<std::uint8_t>(ch - 32) : ch; }
   friend bool operator==(const KeyCode&, const KeyCode&) = default;

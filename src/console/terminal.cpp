@@ -150,6 +150,7 @@ std::unique_ptr<Screen> openScreen(int inputFd, int outputFd) {
     // A terminal without cursor addressing (TERM=dumb) would show the screens as scrolled text.
     endwin();
     delscreen(s->screen);
+    s->screen = nullptr;  // deleted: the Screen's destructor must not delete it again
     throw std::runtime_error("cannot drive this terminal type: it has no cursor addressing (check TERM)");
   }
   return s;

@@ -189,7 +189,8 @@ std::optional<KeyCode> decodeCharacter(std::uint32_t value) {
     return KeyCode::character(static_cast<std::uint8_t>(value));
   std::optional<std::uint8_t> byte = unicodeToCp437(static_cast<char32_t>(value));
   if (!byte) return std::nullopt;
-  return KeyCode::character(*byte);
+  // A symbol of the bytes below 32 is typed as itself, never as the control key of its byte.
+  return *byte < 32 ? KeyCode::glyphOf(*byte) : KeyCode::character(*byte);
 }
 
 }  // namespace

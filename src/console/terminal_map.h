@@ -75,7 +75,8 @@ MonoLook monoLookOf(std::uint8_t attr);
 std::vector<std::string> enlargeRequest(int terminalRows, int terminalColumns);
 
 // The reader's key for a typed character (a code point): a character key, or empty for a control
-// character or a character the reader has no key for.
+// character or a character the reader has no key for. A symbol whose byte is below 32 (☺) is a
+// glyph key, not the control key of that byte.
 std::optional<KeyCode> decodeKey(char32_t typed);
 
 // How long the backend waits for the next byte of an escape sequence (ncurses' escape delay is

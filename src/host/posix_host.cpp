@@ -514,6 +514,33 @@ Invocation invocationOf(const std::string& commandLine) {
   return command;
 }
 
+// Starts `command` and waits for it, with the terminal handed to it when `handOver`, and Ctrl-C
+// and Ctrl-\ ignored meanwhile; afterwards the terminal is the reader's again. A silent program
+// started directly is left to finish, its process in `unfinished`. The cause of a failure to start
+// the interpreter, or 0.
+int startAndWait(console::Console& console, const Invocation& command, SpawnSetup& setup, bool silent, bool handOver,
+                 pid_t& unfinished) {
+  int cause = 0;
+  IgnoredSignals ignored{SIGINT, SIGQUIT};
+  if (handOver) console.handOver();
+  pid_t pid = -1;
+  if (command.simple) pid = startSimpleCommand(setup, *command.simple);
+  // A silent program started directly (the music player, which returns at once leaving the
+  // song playing) is not waited for here: it finishes while the reader goes on, and the next
+  // command waits for it first, so that commands still run one after the other.
+  const bool waitLater = silent && !handOver && pid >= 0;
+  if (pid < 0) pid = setup.start(command.args, cause);
+  if (handOver && pid >= 0) console.childStarted(pid);
+  if (waitLater)
+    unfinished = pid;
+  else if (pid >= 0)
+    waitFor(pid);
+  if (handOver) console.childStarted(0);
+  reclaimTerminal();
+  if (handOver) console.takeBack();
+  return cause;
+}
+
 }  // namespace
 
 void PosixHost::shell(const std::string& commandLine) { runCommand(commandLine, false); }
@@ -546,26 +573,7 @@ void PosixHost::runCommand(const std::string& commandLine, bool silent) {
   setup.appendToPath(commandDirectory_);
   const bool handOver = !quiet && console_.fullScreen();
 
-  int cause = 0;
-  {
-    IgnoredSignals ignored{SIGINT, SIGQUIT};
-    if (handOver) console_.handOver();
-    pid_t pid = -1;
-    if (command.simple) pid = startSimpleCommand(setup, *command.simple);
-    // A silent program started directly (the music player, which returns at once leaving the
-    // song playing) is not waited for here: it finishes while the reader goes on, and the next
-    // command waits for it first, so that commands still run one after the other.
-    const bool waitLater = silent && !handOver && pid >= 0;
-    if (pid < 0) pid = setup.start(command.args, cause);
-    if (handOver && pid >= 0) console_.childStarted(pid);
-    if (waitLater)
-      unfinishedCommand_ = pid;
-    else if (pid >= 0)
-      waitFor(pid);
-    if (handOver) console_.childStarted(0);
-    reclaimTerminal();
-    if (handOver) console_.takeBack();
-  }
+  const int cause = startAndWait(console_, command, setup, silent, handOver, unfinishedCommand_);
   if (cause != 0) throw HostError(error::kFileNotFound, "shell", interpreter);
 }
 

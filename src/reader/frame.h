@@ -19,6 +19,16 @@ inline constexpr int kFirstListRow = 3;
 inline constexpr int kPromptRow = 24;
 inline constexpr std::uint8_t kRuleChar = 196;
 
+// The colours of the list rows, each a foreground on black (so also the row's attribute byte): an
+// issue's file name and title on the issue list; an article's title, a section's title and an
+// author on the article list. The bar shows an entry in its row's colour. The printing modes show
+// the same rows in the same colours.
+inline constexpr std::uint8_t kIssuePathColour = 7;
+inline constexpr std::uint8_t kIssueTitleColour = 3;
+inline constexpr std::uint8_t kArticleTitleColour = 7;
+inline constexpr std::uint8_t kSectionColour = 14;
+inline constexpr std::uint8_t kAuthorColour = 3;
+
 // Column at which `title` (with its blank on each side) starts on row 1.
 int titleColumn(std::string_view title);
 // Row of list entry `entry` on page `page` (entries 1-based, 21 a page).

@@ -6,7 +6,9 @@
 namespace reader {
 
 bool sameKey(console::KeyCode rule, console::KeyCode typed) {
-  return rule.isExtended() ? typed.isScan(rule.scan) : (!typed.isExtended() && typed.upper() == rule.ch);
+  // A glyph typed (☺, ♪) is not the control key that shares its byte (Ctrl-A, Enter).
+  return rule.isExtended() ? typed.isScan(rule.scan)
+                           : (!typed.isExtended() && typed.glyph == rule.glyph && typed.upper() == rule.ch);
 }
 
 Outcome applyKeyRules(Reader& r, console::KeyCode key, std::span<const KeyRule> rules) {

@@ -29,7 +29,8 @@ struct KeyRule {
 
 inline bool always(const Reader&) { return true; }
 
-// Letters are compared after upper-casing; an extended key matches by its scan code.
+// Letters are compared after upper-casing; an extended key matches by its scan code. A glyph that
+// shares its byte with a control key matches no rule of that control key.
 bool sameKey(console::KeyCode rule, console::KeyCode typed);
 
 Outcome applyKeyRules(Reader& r, console::KeyCode key, std::span<const KeyRule> rules);

@@ -123,8 +123,18 @@ std::vector<Place> withPlace(std::span<const Place> places, const Place& place) 
   return out;
 }
 
+namespace {
+
+// The collection's name, asked of the host the first time only.
+const std::string& collectionKey(Reader& r) {
+  if (!r.collectionKey) r.collectionKey = r.host.collectionKey();
+  return *r.collectionKey;
+}
+
+}  // namespace
+
 std::optional<Place> storedPlace(Reader& r) {
-  const std::string collection = r.host.collectionKey();
+  const std::string& collection = collectionKey(r);
   if (collection.empty()) return std::nullopt;
   for (Place& p : parsePlaces(r.host.readStateFile(kPlacesFile)))
     if (p.collection == collection) return std::move(p);
@@ -132,7 +142,7 @@ std::optional<Place> storedPlace(Reader& r) {
 }
 
 void storePlace(Reader& r, Place place) {
-  place.collection = r.host.collectionKey();
+  place.collection = collectionKey(r);
   if (place.collection.empty() || place == r.placeStored) return;
   const std::vector<Place> places = parsePlaces(r.host.readStateFile(kPlacesFile));
   r.host.replaceStateFile(kPlacesFile, formatPlaces(withPlace(places, place)));

@@ -235,6 +235,9 @@ struct Reader {
   HelpReturn help;
 
   Place placeStored;  // the last place this reader stored, so that an unchanged one is not written again
+  // The collection's name as the host gives it, asked for once: the directory stays the same
+  // through a run.
+  std::optional<std::string> collectionKey;
   Place placeToOpen;  // the place "L" goes back to
 
   TextSearchState text;

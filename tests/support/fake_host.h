@@ -53,12 +53,18 @@ class FakeHost : public host::PosixHost {
     return PosixHost::viewLine(line);
   }
 
+  std::string collectionKey() const override {
+    ++collectionKeyCalls;
+    return PosixHost::collectionKey();
+  }
+
   std::vector<std::string> commands;                // every command line, in order
   std::vector<std::string> silentCommands;          // those run by shellSilently, in order
   std::function<void(const std::string&)> onShell;  // the moment a command "runs"
   std::function<void()> onReadLine;                 // called before every line read from the input channel
   // Called before a file is opened on the input channel; may throw to make the open fail.
   std::function<void(const std::string&)> onOpenInput;
+  mutable int collectionKeyCalls = 0;  // how often the collection's name was asked for
 
  private:
   console::Console& console_;
