@@ -26,12 +26,15 @@ using reader::Reader;
 
 }  // namespace
 
-void readArticleBody(Reader& r) {
+void readArticleBody(Reader& r) { readArticleBodyFrom(r, {}); }
+
+void readArticleBodyFrom(Reader& r, LinePlace place) {
   int heading = r.articles.entries[r.currentArticle].startLine;
   int last = issue::lastLoadedLine(r.articles, r.currentArticle);
   r.host.closeInput();
   r.host.openInput(r.catalogue.entries[r.currentIssue].path);
-  if (!r.host.skipLines(heading)) return;
+  if (place.linesBefore > 0) r.host.seekInput(place.offset);
+  if (!r.host.skipLines(heading - place.linesBefore)) return;
   std::string line;
   reader::LineBuffer& buffer = r.buffer;
   for (int n = heading + 1; n <= last; ++n) {
