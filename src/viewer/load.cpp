@@ -1,6 +1,7 @@
 /*
  * Loading an article. The body is found from the article table alone: the issue file is read
- * again from its first line, the lines up to the heading are passed over, and the body runs to
+ * again from its first line (or from a line place noted while it was indexed, for a reader that
+ * noted them), the lines up to the heading are passed over, and the body runs to
  * the first line that belongs to a heading ("==" at its start, or the rule line anywhere but two
  * lines after the heading) or to the bound that the next entry sets.
  *
