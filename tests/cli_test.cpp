@@ -10,7 +10,10 @@
 #include "cli/cli.h"
 #include "cli/styled_text.h"
 #include "host/host_error.h"
+#include "issue/issue.h"
 #include "support/harness.h"
+#include "viewer/article_line.h"
+#include "viewer/viewer.h"
 
 namespace {
 
@@ -219,6 +222,86 @@ TEST(PrintingModes, GrepEndsAtTheFirstLineTheOutputRefuses) {
   // Issue 101 was read by discovery only: the search ended in issue 88.
   EXPECT_EQ(opened, (std::vector<std::string>{"PXREAD.CFG", ".\\PELLIWAX.088", ".\\PELLIWAX.101", ".\\PELLIWAX.088"}));
   EXPECT_TRUE(out.notes.empty());
+}
+
+// A long issue whose headings stand around every 256th line and elsewhere, in every form: an
+// article heading, a section with a body and one without, a boxed heading (its title two lines
+// after the rule), CR LF and LF line ends, a body longer than the viewer keeps, and a last article
+// whose last line has no line end.
+std::string longIssue() {
+  std::string text = "Pelliwax Issue 88    1997\r\n";
+  int line = 1;
+  auto add = [&](const std::string& t, bool crlf = true) {
+    text += t + (crlf ? "\r\n" : "\n");
+    ++line;
+  };
+  const std::string rule = "=" + std::string(77, '-') + "=";
+  int article = 0;
+  auto heading = [&](int form) {
+    const std::string n = std::to_string(++article);
+    switch (form % 4) {
+      case 0: add("=--[Article " + n + "] [Someone]"); break;
+      case 1: add("==[Section " + n + "]", false); break;
+      case 2:
+        add("=-[Empty section " + n + "]");
+        add("");
+        add("=--");
+        break;
+      case 3:
+        add(rule);
+        add("");
+        add("  \"Boxed " + n + "\"");
+        add("By Another");
+        add(rule);
+        break;
+    }
+  };
+  for (const int at : {100, 254, 255, 256, 257, 258, 510, 511, 512, 513, 766, 767, 768, 1024, 1300, 2100}) {
+    while (line + 1 < at)
+      add("prose of line " + std::to_string(line + 1) + (line % 7 == 0 ? "\t~tab~" : ""), line % 3 != 0);
+    heading(article);
+  }
+  for (int k = 0; k < 40; ++k) add("the last article's line " + std::to_string(k));
+  text += "its last line, without a line end";
+  return text;
+}
+
+TEST(PrintingModes, CatPrintsEveryArticleOfALongIssueAsTheViewersLoaderReadsIt) {
+  support::Flow f;
+  f.dir.write("PELLIWAX.088", longIssue());
+  int articles = 0;
+  int compared = 0;
+  f.startAt([&](reader::Reader& r) {
+    r.currentIssue = 3;
+    issue::indexIssue(r, r.currentIssue);
+    r.host.closeInput();
+    articles = r.articles.articleCount;
+    for (int a = 1; a <= articles; ++a) {
+      r.currentArticle = a;
+      r.buffer.lineCount = 0;
+      std::string expected;
+      if (r.articles.entries[a].startLine != 0) {
+        viewer::readArticleBody(r);
+        r.host.closeInput();
+        const viewer::LineView view{.kind = r.articles.entries[a].kind, .rateColumn = viewer::rateColumnOf(r.buffer)};
+        for (int n = 1; n <= r.buffer.lineCount; ++n)
+          expected += cli::cellsLine(viewer::renderArticleLine(r.buffer.lines[n], n, view), false);
+      }
+      compared += r.buffer.lineCount;
+      reader::Reader fresh(r.console, r.host);
+      driver::CommandLine line;
+      line.action = driver::CommandLine::Action::kCat;
+      line.operands = {"88", std::to_string(a)};
+      ShortOutput out(100000);
+      std::string message;
+      EXPECT_EQ(cli::runMode(fresh, line, false, out, message), cli::kPrinted) << "article " << a << ": " << message;
+      EXPECT_EQ(out.taken, expected) << "article " << a;
+    }
+    return reader::Next::End;
+  });
+  f.run();
+  EXPECT_GT(articles, 10) << "the long issue lost its headings";
+  EXPECT_GT(compared, 1000) << "the articles held next to no lines";
 }
 
 TEST(PrintingModes, AnIssueThatCannotBeReadAfterDiscoveryIsAnUnreadableCollection) {

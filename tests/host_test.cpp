@@ -367,6 +367,32 @@ TEST(HostInputChannel, LinesAreCutAtLineFeeds) {
           << c.label << ", " << k;
       f.host.closeInput();
     }
+    // The place of each line, noted before it is viewed or read, brings the channel back to it:
+    // reopened and set there, it reads the lines from that one on.
+    std::vector<std::uint64_t> places;
+    f.host.openInput("IN.TXT");
+    for (std::string_view view;;) {
+      places.push_back(f.host.inputOffset());
+      if (!f.host.viewLine(view)) break;
+    }
+    f.host.closeInput();
+    ASSERT_EQ(places.size(), c.lines.size() + 1) << c.label;
+    f.host.openInput("IN.TXT");
+    for (std::size_t k = 0; k < c.lines.size(); ++k) {
+      EXPECT_EQ(f.host.inputOffset(), places[k]) << c.label << ", line " << k + 1 << " read";
+      f.host.readLine(line);
+    }
+    f.host.closeInput();
+    for (std::size_t k = 0; k < places.size(); ++k) {
+      f.host.openInput("IN.TXT");
+      f.host.skipLines(1);  // the buffer holds something to drop
+      f.host.seekInput(places[k]);
+      std::vector<std::string> rest;
+      while (f.host.readLine(line)) rest.push_back(line);
+      EXPECT_EQ(rest, std::vector<std::string>(c.lines.begin() + static_cast<std::ptrdiff_t>(k), c.lines.end()))
+          << c.label << ", from the place of line " << k + 1;
+      f.host.closeInput();
+    }
     // The text read whole is the file up to its Ctrl-Z, whatever the string held before; after a
     // line, it is the rest.
     const std::string text = c.bytes.substr(0, c.bytes.find('\x1a'));
@@ -386,6 +412,24 @@ TEST(HostInputChannel, LinesAreCutAtLineFeeds) {
     EXPECT_EQ(rest, lineEnd == std::string::npos ? "" : text.substr(lineEnd + 1)) << c.label;
     f.host.closeInput();
   }
+}
+
+TEST(HostInputChannel, APlacePastTheEndOfAFileThatShrankEndsTheInput) {
+  HostFixture f;
+  f.dir.write("IN.TXT", "one\ntwo\nthree\n");
+  f.host.openInput("IN.TXT");
+  std::string line;
+  f.host.readLine(line);
+  f.host.readLine(line);
+  const std::uint64_t third = f.host.inputOffset();
+  EXPECT_EQ(third, 8u);
+  f.host.closeInput();
+  f.dir.write("IN.TXT", "one\n");
+  f.host.openInput("IN.TXT");
+  f.host.seekInput(third);
+  EXPECT_TRUE(f.host.endOfInput());
+  EXPECT_FALSE(f.host.readLine(line));
+  f.host.closeInput();
 }
 
 TEST(HostInputChannel, CountsTheBytesReadAndReopens) {

@@ -5,6 +5,8 @@
  * with a note. Output that can take no more ends a mode at once.
  */
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "cli/cli.h"
 #include "cli/styled_text.h"
@@ -32,6 +34,8 @@ struct Run {
   Output& out;
   std::string& message;
   bool outputGone = false;
+  // Where every kPlaceStep-th line of the named issue begins, noted while it is indexed.
+  std::vector<viewer::LinePlace> places{};
 
   void print(std::string text) {
     if (!outputGone && !out.write(text)) outputGone = true;
@@ -97,22 +101,43 @@ int listIssues(Run& run) {
   return run.status();
 }
 
-// Indexes the issue of the mode's first operand; false (with the message) when there is none. A
-// collection without issues says so, as --list and --grep do.
+// Lines between two places noted while an issue is indexed: the body of an article is then read
+// from at most this many lines before its heading, not from the first line of the file again.
+constexpr int kPlaceStep = 256;
+
+// Indexes the issue of the mode's first operand as indexIssue does, noting line places on the
+// way (without the notice of the full screen, which nobody sees here); false (with the message)
+// when there is none. A collection without issues says so, as --list and --grep do.
 bool openNamedIssue(Run& run) {
-  if (run.r.catalogue.entryCount < reader::kFirstIssueEntry) {
+  Reader& r = run.r;
+  if (r.catalogue.entryCount < reader::kFirstIssueEntry) {
     run.notFound(std::string(reader::kNoIssuesMessage));
     return false;
   }
   const std::string& word = run.line.operands[0];
-  run.r.currentIssue = findIssue(run.r, word);
-  if (run.r.currentIssue == 0) {
+  r.currentIssue = findIssue(r, word);
+  if (r.currentIssue == 0) {
     run.notFound("no issue " + word + " in the collection");
     return false;
   }
-  issue::indexIssue(run.r, run.r.currentIssue);
-  run.r.host.closeInput();
+  r.host.openInput(r.catalogue.entries[r.currentIssue].path);
+  issue::Indexer indexer(r.articles);
+  std::string_view line;
+  for (int n = 0;; ++n) {
+    if (n % kPlaceStep == 0) run.places.push_back({n, r.host.inputOffset()});
+    if (!r.host.viewLine(line)) break;
+    indexer.addLine(line);
+  }
+  indexer.finish();
+  r.host.closeInput();
   return true;
+}
+
+// The latest place noted at or before the line after `heading`.
+viewer::LinePlace placeBefore(const std::vector<viewer::LinePlace>& places, int heading) {
+  auto after = std::upper_bound(places.begin(), places.end(), heading,
+                                [](int line, const viewer::LinePlace& p) { return line < p.linesBefore; });
+  return after == places.begin() ? viewer::LinePlace{} : *std::prev(after);
 }
 
 int listArticles(Run& run) {
@@ -145,7 +170,7 @@ int printArticle(Run& run) {
   // A heading without a body (a section followed at once by the next heading) has no lines.
   if (article.startLine == 0) return kPrinted;
   r.buffer.lineCount = 0;
-  viewer::readArticleBody(r);
+  viewer::readArticleBodyFrom(r, placeBefore(run.places, article.startLine));
   r.host.closeInput();
   const viewer::LineView view{.kind = article.kind, .rateColumn = viewer::rateColumnOf(r.buffer)};
   for (int n = 1; n <= r.buffer.lineCount && !run.outputGone; ++n)

@@ -6,6 +6,7 @@
  */
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,12 @@ class Host {
       if (!readLine(line)) return false;
     return true;
   }
+  // Where in the file the next line read begins, in bytes from its start: a place to come back
+  // to with seekInput.
+  virtual std::uint64_t inputOffset() const = 0;
+  // Goes on reading at byte `offset` of the open file, as if everything before it had been read;
+  // a place that inputOffset gave. Past the end of the file (a file that shrank), the input ends.
+  virtual void seekInput(std::uint64_t offset) = 0;
   virtual bool endOfInput() = 0;
   virtual void closeInput() = 0;
   virtual bool inputOpen() const = 0;

@@ -621,12 +621,14 @@ void PosixHost::openInput(const std::string& name) {
   inputPos_ = inputEnd_ = 0;
   inputEnded_ = false;
   nextChunk_ = kFirstInputChunk;
+  fileOffset_ = bufferOffset_ = 0;
 }
 
 // Reads the next chunk into the buffer; false when the file has nothing more. A Ctrl-Z ends the
 // file: the chunk is cut before it and nothing after it is read.
 bool PosixHost::fillInput() {
   inputPos_ = inputEnd_ = 0;
+  bufferOffset_ = fileOffset_;
   if (inputEnded_) return false;
   ssize_t count = 0;
   do {
@@ -639,6 +641,7 @@ bool PosixHost::fillInput() {
     return false;
   }
   bytesRead_ += static_cast<std::uint64_t>(count);
+  fileOffset_ += static_cast<std::uint64_t>(count);
   const auto size = static_cast<std::size_t>(count);
   const void* ctrlZ = std::memchr(inputBuffer_.get(), kCtrlZ, size);
   inputEnd_ = ctrlZ ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - inputBuffer_.get()) : size;
@@ -696,6 +699,7 @@ bool PosixHost::readText(std::string& text) {
       throw HostError(error::kDeviceIo, "read input", inputName_);
     }
     bytesRead_ += static_cast<std::uint64_t>(count);
+    fileOffset_ += static_cast<std::uint64_t>(count);
     const auto size = static_cast<std::size_t>(count);
     // A Ctrl-Z ends the file: the text is cut before it and nothing after it is read.
     const void* ctrlZ = std::memchr(text.data() + used, kCtrlZ, size);
@@ -747,6 +751,15 @@ bool PosixHost::skipLines(int count) {
     }
   }
   return true;
+}
+
+void PosixHost::seekInput(std::uint64_t offset) {
+  if (!inputOpen()) return;
+  if (lseek(inputFd_, static_cast<off_t>(offset), SEEK_SET) < 0)
+    throw HostError(error::kDeviceIo, "seek input", inputName_);
+  inputPos_ = inputEnd_ = 0;
+  inputEnded_ = false;
+  fileOffset_ = bufferOffset_ = offset;
 }
 
 bool PosixHost::endOfInput() {

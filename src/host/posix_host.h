@@ -54,6 +54,8 @@ class PosixHost : public Host {
   bool viewLine(std::string_view& line) override;
   // Looks for the line ends in the buffer without copying the lines.
   bool skipLines(int count) override;
+  std::uint64_t inputOffset() const override { return bufferOffset_ + inputPos_; }
+  void seekInput(std::uint64_t offset) override;
   bool endOfInput() override;
   void closeInput() override;
   bool inputOpen() const override { return inputFd_ >= 0; }
@@ -98,8 +100,10 @@ class PosixHost : public Host {
   std::unique_ptr<char[]> inputBuffer_;
   std::size_t inputPos_ = 0;
   std::size_t inputEnd_ = 0;
-  std::size_t nextChunk_ = 0;  // bytes the next read of the input file asks for
-  bool inputEnded_ = false;    // end of file or a Ctrl-Z: nothing more is read
+  std::size_t nextChunk_ = 0;       // bytes the next read of the input file asks for
+  bool inputEnded_ = false;         // end of file or a Ctrl-Z: nothing more is read
+  std::uint64_t fileOffset_ = 0;    // where in the file the next read() reads
+  std::uint64_t bufferOffset_ = 0;  // where in the file the buffer's first byte stands
   std::uint64_t bytesRead_ = 0;
   std::string spanningLine_;  // the line viewLine shows when it runs over the buffer's end
 

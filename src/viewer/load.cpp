@@ -1,6 +1,7 @@
 /*
  * Loading an article. The body is found from the article table alone: the issue file is read
- * again from its first line, the lines up to the heading are passed over, and the body runs to
+ * again from its first line (or from a line place noted while it was indexed, for a reader that
+ * noted them), the lines up to the heading are passed over, and the body runs to
  * the first line that belongs to a heading ("==" at its start, or the rule line anywhere but two
  * lines after the heading) or to the bound that the next entry sets.
  *
@@ -26,12 +27,15 @@ using reader::Reader;
 
 }  // namespace
 
-void readArticleBody(Reader& r) {
+void readArticleBody(Reader& r) { readArticleBodyFrom(r, {}); }
+
+void readArticleBodyFrom(Reader& r, LinePlace place) {
   int heading = r.articles.entries[r.currentArticle].startLine;
   int last = issue::lastLoadedLine(r.articles, r.currentArticle);
   r.host.closeInput();
   r.host.openInput(r.catalogue.entries[r.currentIssue].path);
-  if (!r.host.skipLines(heading)) return;
+  if (place.linesBefore > 0) r.host.seekInput(place.offset);
+  if (!r.host.skipLines(heading - place.linesBefore)) return;
   std::string line;
   reader::LineBuffer& buffer = r.buffer;
   for (int n = heading + 1; n <= last; ++n) {

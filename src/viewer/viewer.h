@@ -9,6 +9,7 @@
  */
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,16 @@ using issue::storeArticleLine;
 // Reads the body of the current article from its issue file into the line buffer (empty
 // before), reopening the file on the input channel. A file that cannot be read throws.
 void readArticleBody(reader::Reader& r);
+
+// Where a line of an issue file begins: after `linesBefore` lines, at byte `offset`
+// (host::Host::inputOffset).
+struct LinePlace {
+  int linesBefore = 0;
+  std::uint64_t offset = 0;
+};
+// readArticleBody, reading the file from `place`, a line at or before the article's heading line
+// noted while the file was indexed, instead of from its first line.
+void readArticleBodyFrom(reader::Reader& r, LinePlace place);
 
 // The column ratings are compared at in the article in the line buffer: the column before the
 // first "Rate" of line 1, below 1 when line 1 holds none.
