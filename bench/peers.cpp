@@ -16,11 +16,12 @@
  *
  * Each program runs on its own pseudo-terminal of 80 x 25 (TERM=xterm-256color, a UTF-8 locale)
  * with a preload library that counts its write() calls to the terminal, its zero-timeout polls,
- * its sigaction() calls, and the read() and poll() calls it makes to read a key. Both run side by side and the same
- * moves are made in both, one key at a time, each key first in the reader and then in the pager, so that a change in
- * the machine's load meets both alike. For each key: the bytes, the time from writing the key to the read that brought
- * the answer's last byte (the answer is taken as complete after a quiet period, not counted), the write() calls, and
- * the CPU time of the program (from /proc/<pid>/schedstat) per key.
+ * its sigaction() calls, and the read() and poll() calls it makes to read a key; the reader runs a
+ * second time on one of 200 x 60, where its page stands centred. All run side by side and the same
+ * moves are made in each, one key at a time, each key first in the reader, then in the centred
+ * reader and then in the pager, so that a change in the machine's load meets them alike. For each key: the bytes, the
+ * time from writing the key to the read that brought the answer's last byte (the answer is taken as complete after a
+ * quiet period, not counted), the write() calls, and the CPU time of the program (from /proc/<pid>/schedstat) per key.
  *
  * The viewer's animations: Esc in the viewer and Enter on an article, each once with nothing
  * typed after it (the whole animation) and once with a key typed while it plays: the time from
@@ -100,6 +101,9 @@ constexpr Move kArticleListMoves[] = {
     {"PgUp", "\033[5~", "b", 4},
 };
 constexpr int kEndHomeTurns = 5;
+
+// The large terminal, where the reader's page stands centred.
+constexpr bench::PtySize kCentred{60, 200};
 
 constexpr int kFirstListIssue = 101;
 constexpr int kListIssues = 98;
@@ -228,7 +232,7 @@ bench::CallCounts* mapCounts(const std::string& path) {
 }
 
 bool start(Session& s, const std::vector<std::string>& argv, const std::string& directory, const std::string& library,
-           const std::string& countsPath) {
+           const std::string& countsPath, bench::PtySize size = {}) {
   s.counts = mapCounts(countsPath);
   if (s.counts == nullptr) return false;
   // The place the reader keeps when the viewer is left goes to the session's directory, not to
@@ -237,7 +241,7 @@ bool start(Session& s, const std::vector<std::string>& argv, const std::string& 
       bench::startCommandOnPty(argv, directory,
                                {"LD_PRELOAD=" + library, "PX_CALL_COUNTS=" + countsPath, "XDG_STATE_HOME=" + directory,
                                 "LESSHISTFILE=-", "LESS=", "LESSOPEN=", "LESSCLOSE="},
-                               s.master);
+                               s.master, size);
   if (s.pid < 0) return false;
   s.drain.emplace(s.master);
   return true;
@@ -250,30 +254,35 @@ void printRow(const char* who, const char* key, const Figures& f) {
               perKey(f.sigactions), perKey(f.reads), perKey(f.waits));
 }
 
-// The figures of one screen's moves, for the reader and for the pager.
+// The figures of one screen's moves, for the reader, for the reader on the large terminal where
+// its page stands centred, and for the pager.
 struct Comparison {
   std::vector<Figures> reader;
+  std::vector<Figures> centred;
   std::vector<Figures> pager;
 };
 
-// Every move in turn, each key made in the reader and then in the pager (when there is one), so
-// that both meet the same load of the machine; the moves made once take turns, kEndHomeTurns
-// times each. A program that gives no answer to a key makes that move no further.
-Comparison moveThrough(Session& reader, Session* pager, std::span<const Move> moves) {
+// Every move in turn, each key made in the reader, in the centred reader and then in the pager
+// (each when there is one), so that all meet the same load of the machine; the moves made once
+// take turns, kEndHomeTurns times each. A program that gives no answer to a key makes that move
+// no further.
+Comparison moveThrough(Session& reader, Session* centred, Session* pager, std::span<const Move> moves) {
   Comparison c;
   c.reader.resize(moves.size());
+  c.centred.resize(centred ? moves.size() : 0);
   c.pager.resize(pager ? moves.size() : 0);
-  auto keyIn = [&](std::size_t k, std::vector<bool>& readerOn, std::vector<bool>& pagerOn) {
+  std::vector<bool> readerOn(moves.size(), true), centredOn(moves.size(), true), pagerOn(moves.size(), true);
+  auto keyIn = [&](std::size_t k) {
     if (readerOn[k]) readerOn[k] = reader.measure(moves[k].reader, c.reader[k]);
+    if (centred && centredOn[k]) centredOn[k] = centred->measure(moves[k].reader, c.centred[k]);
     if (pager && pagerOn[k]) pagerOn[k] = pager->measure(moves[k].pager, c.pager[k]);
   };
-  std::vector<bool> readerOn(moves.size(), true), pagerOn(moves.size(), true);
   for (std::size_t k = 0; k < moves.size(); ++k)
     if (moves[k].repetitions > 1)
-      for (int n = 0; n < moves[k].repetitions; ++n) keyIn(k, readerOn, pagerOn);
+      for (int n = 0; n < moves[k].repetitions; ++n) keyIn(k);
   for (int turn = 0; turn < kEndHomeTurns; ++turn)
     for (std::size_t k = 0; k < moves.size(); ++k)
-      if (moves[k].repetitions == 1) keyIn(k, readerOn, pagerOn);
+      if (moves[k].repetitions == 1) keyIn(k);
   return c;
 }
 
@@ -284,6 +293,13 @@ void printTable(std::span<const Move> moves, const Comparison& c) {
   for (std::size_t k = 0; k < moves.size() && k < c.reader.size(); ++k) {
     const Figures& r = c.reader[k];
     printRow("pxread", moves[k].name, r);
+    if (k < c.centred.size()) {
+      const Figures& centred = c.centred[k];
+      printRow("centrd", moves[k].name, centred);
+      if (median(r.bytes) > 0 && centred.n > 0)
+        std::printf("  %-6s %-6s       bytes %.2f x the reader's on 80 x 25 (%+.0f B)\n", "ratio", moves[k].name,
+                    median(centred.bytes) / median(r.bytes), median(centred.bytes) - median(r.bytes));
+    }
     if (k >= c.pager.size()) continue;
     const Figures& p = c.pager[k];
     printRow("less", moves[k].name, p);
@@ -603,7 +619,8 @@ int main(int argc, char** argv) {
   std::printf(
       "pxread %s beside less, 80 x 25, xterm-256color; time = key written to the read of the answer's last\n"
       "byte (medians), CPU per key, write() calls to the terminal per key (median), zero-timeout polls,\n"
-      "sigaction() calls, read() calls and poll()/ppoll() calls of any timeout per key.\n\n",
+      "sigaction() calls, read() calls and poll()/ppoll() calls of any timeout per key. centrd: the reader\n"
+      "on 200 x 60, its page centred, making the same moves.\n\n",
       binary.c_str());
 
   Session reader, pager;
@@ -615,8 +632,17 @@ int main(int argc, char** argv) {
     reader.end();
     return 1;
   }
-  const Comparison viewer = moveThrough(reader, withPager ? &pager : nullptr, kViewerMoves);
+  // The same reader on a terminal of 200 x 60, where the page stands centred.
+  Session centred;
+  const bool withCentred = start(centred, {binary}, dir.path(), library, dir.path() + "/centred.counts", kCentred) &&
+                           centred.drain->settle("Pelliwax Reader v1.40", 0, kScreenQuiet, kStepLimit) &&
+                           centred.step("\033OB", "") && centred.step("\r", kArticleTitle) &&
+                           centred.step("\r", "Line");
+  if (!withCentred) std::printf("  (the centred viewer never showed the article: its figures are left out)\n");
+  const Comparison viewer =
+      moveThrough(reader, withCentred ? &centred : nullptr, withPager ? &pager : nullptr, kViewerMoves);
   pager.end();
+  centred.end();
 
   // The animations, whole and with a key typed during them; the viewer is at its top line again.
   const auto esc = reader.answer("\033");
@@ -643,7 +669,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   const bool withIssuePager = startPager(issuePager, lists.path(), "issues.txt", library);
-  const Comparison issueList = moveThrough(listReader, withIssuePager ? &issuePager : nullptr, kIssueListMoves);
+  Session centredLists;
+  bool withCentredLists =
+      start(centredLists, {binary}, lists.path(), library, lists.path() + "/centred.counts", kCentred) &&
+      centredLists.drain->settle("Pelliwax Reader v1.40", 0, kScreenQuiet, kStepLimit);
+  if (!withCentredLists) std::printf("  (the centred issue list never showed: its figures are left out)\n");
+  const Comparison issueList = moveThrough(listReader, withCentredLists ? &centredLists : nullptr,
+                                           withIssuePager ? &issuePager : nullptr, kIssueListMoves);
   issuePager.end();
   // Home and End came last: the bar is on the first entry of the first page, the Introduction.
   // Its first issue's article list.
@@ -652,9 +684,12 @@ int main(int argc, char** argv) {
     listReader.end();
     return 1;
   }
+  withCentredLists = withCentredLists && centredLists.step("\033OB", "") && centredLists.step("\r", articleTitle(1));
   const bool withArticlePager = startPager(articlePager, lists.path(), "articles.txt", library);
-  const Comparison articleList = moveThrough(listReader, withArticlePager ? &articlePager : nullptr, kArticleListMoves);
+  const Comparison articleList = moveThrough(listReader, withCentredLists ? &centredLists : nullptr,
+                                             withArticlePager ? &articlePager : nullptr, kArticleListMoves);
   articlePager.end();
+  centredLists.end();
   listReader.end();
 
   std::printf("the viewer beside less on the same %d lines:\n", kArticleLines);

@@ -117,14 +117,21 @@ inline std::string pxreadPath(const char* argument) {
   return std::filesystem::absolute(binary).lexically_normal().string();
 }
 
-// Forks a child on a new pseudo-terminal of 80 x 25 (the master side in `master`), in
+// The size of a pseudo-terminal: the page's own unless told.
+struct PtySize {
+  unsigned short rows = 25;
+  unsigned short columns = 80;
+};
+
+// Forks a child on a new pseudo-terminal of `size` (the master side in `master`), in
 // `directory`, with TERM=xterm-256color, a UTF-8 locale, the reader's kept places in
 // `directory`/.state (never the user's own) and the variables `environment` ("NAME=value")
 // besides; the child's process id, or 0 in the child, which then starts its program.
-inline pid_t forkOnPty(const std::string& directory, const std::vector<std::string>& environment, int& master) {
+inline pid_t forkOnPty(const std::string& directory, const std::vector<std::string>& environment, int& master,
+                       PtySize ptySize = {}) {
   winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
+  size.ws_row = ptySize.rows;
+  size.ws_col = ptySize.columns;
   const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
   if (pid != 0) return pid;
   if (chdir(directory.c_str()) != 0) _exit(126);
@@ -144,11 +151,12 @@ inline pid_t startOnPty(const std::string& binary, const std::string& directory,
   _exit(127);
 }
 
-// Starts `argv` (argv[0] found on PATH) in `directory` on a new pseudo-terminal of 80 x 25 with
-// the same terminal type and locale, and the variables `environment` ("NAME=value") besides.
+// Starts `argv` (argv[0] found on PATH) in `directory` on a new pseudo-terminal of `size` (80 x
+// 25 unless told) with the same terminal type and locale, and the variables `environment`
+// ("NAME=value") besides.
 inline pid_t startCommandOnPty(const std::vector<std::string>& argv, const std::string& directory,
-                               const std::vector<std::string>& environment, int& master) {
-  const pid_t pid = forkOnPty(directory, environment, master);
+                               const std::vector<std::string>& environment, int& master, PtySize size = {}) {
+  const pid_t pid = forkOnPty(directory, environment, master, size);
   if (pid != 0) return pid;
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));

@@ -15,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -1368,6 +1370,209 @@ TEST(TerminalCentred, SmallSizesShowARequestThatFits) {
   for (int i = 0; i < 3; ++i) t.backend.present(page, 12, 14, false);
   t.written = t.pty.take();
   expectShows(t.shown(25, 80), page, "large enough again");
+}
+
+// ---- cursor moves
+
+// Bytes for a message: control bytes as \e, \r, \n, \b or \xNN.
+std::string escaped(std::string_view bytes) {
+  std::string out;
+  for (char ch : bytes) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte == 0x1b)
+      out += "\\e";
+    else if (byte == '\r')
+      out += "\\r";
+    else if (byte == '\n')
+      out += "\\n";
+    else if (byte == '\b')
+      out += "\\b";
+    else if (byte < 0x20 || byte == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+      out += hex;
+    } else
+      out += ch;
+  }
+  return out;
+}
+
+// The article list as it looks with its bar on row `bar`: titles from column 4 and authors from
+// column 55 in light grey on black, the bar in light grey on blue over columns 1 to 53.
+Page barListPage(int bar) {
+  Page page;
+  page.fill(Cell{32, 0x07});
+  putText(page, 1, 1, std::string(80, '\xcd'), 0x01);
+  for (int r = 3; r <= 23; r += 2) {
+    putText(page, r, 4, "Article " + std::to_string(r) + " of the issue", 0x07);
+    putText(page, r, 55, "Marit Quillon", 0x07);
+  }
+  for (int c = 1; c <= 53; ++c) page.at(bar, c).attr = 0x17;
+  putText(page, 25, 1, std::string(80, '\xcd'), 0x01);
+  return page;
+}
+
+// The glyphs of every row of the page where the page stands.
+void expectGlyphs(const support::VtScreen& terminal, const Page& page, const std::string& when, PageOrigin at) {
+  for (int r = 1; r <= kRows; ++r) {
+    std::string expected, shownRow;
+    for (int c = 1; c <= kColumns; ++c) {
+      appendUtf8(expected, cp437ToUnicode(page.at(r, c).ch));
+      appendUtf8(shownRow, terminal.at(r + at.rowOffset, c + at.columnOffset).glyph);
+    }
+    EXPECT_EQ(shownRow, expected) << when << ", row " << r;
+  }
+}
+
+// On each terminal type, at 80 x 25 and centred on 200 x 60, every kind of move lands where the
+// backend believes the cursor stands: the viewer's scrolls each way (moves into and out of the
+// scrolling region, whose margins stop a move up or down), a bar moving down and up a list, a
+// change in the page's last column (the cursor waits there, or stands in the margin), and the
+// visible cursor walked past the region's margins and the page's edges. The modelled terminal
+// shows the page after each step and its cursor stands where it was placed.
+class TerminalMovesOnType : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TerminalMovesOnType, EveryMoveLandsWhereTheBackendBelieves) {
+  const char* term = GetParam();
+  Page lastColumn = barListPage(5);
+  putText(lastColumn, 9, 79, "yz", 0x07);
+  Page beforeLastColumn = lastColumn;
+  putText(beforeLastColumn, 9, 78, "x", 0x07);
+  struct Step {
+    const char* name;
+    Page page;
+    int row;
+    int column;  // 0: the cursor hidden
+  };
+  const Step steps[] = {
+      {"viewer", viewerPage(5), 25, 0},
+      {"scrolled up", viewerPage(6), 25, 0},
+      {"scrolled up again", viewerPage(7), 25, 0},
+      {"scrolled down", viewerPage(6), 25, 0},
+      {"cursor below the region", viewerPage(6), 25, 80},
+      {"cursor up into the region", viewerPage(6), 23, 1},
+      {"cursor above the region", viewerPage(6), 2, 79},
+      {"cursor down past the region", viewerPage(6), 25, 2},
+      {"cursor to the region's top", viewerPage(6), 3, 3},
+      {"cursor up out of it", viewerPage(6), 1, 1},
+      {"scrolled down with the cursor shown", viewerPage(5), 1, 1},
+      {"list", barListPage(3), 25, 0},
+      {"bar down", barListPage(5), 25, 0},
+      {"bar down again", barListPage(7), 25, 0},
+      {"bar up", barListPage(5), 25, 0},
+      {"bar to the last entry", barListPage(23), 25, 0},
+      {"bar to the first", barListPage(3), 25, 0},
+      {"last column", lastColumn, 25, 0},
+      {"the column before it", beforeLastColumn, 25, 0},
+      {"cursor after the last column", beforeLastColumn, 9, 80},
+      {"cursor left of it", beforeLastColumn, 9, 76},
+      {"viewer again", viewerPage(8), 25, 0},
+      {"scrolled up once more", viewerPage(9), 24, 5},
+  };
+  struct Size {
+    int rows, columns;
+  };
+  for (Size size : {Size{25, 80}, Size{60, 200}}) {
+    SizedTerminal t(size.rows, size.columns, term);
+    if (!t.backend.utf8()) GTEST_SKIP() << "no UTF-8 locale available";
+    const PageOrigin at = pageOrigin(size.rows, size.columns);
+    const bool colours = std::string_view(term).find("256color") != std::string_view::npos;
+    support::VtScreen terminal(size.rows, size.columns);
+    for (const Step& step : steps) {
+      t.backend.present(step.page, step.row, std::max(step.column, 1), step.column > 0);
+      terminal.feed(t.pty.take());
+      const std::string when =
+          std::string(term) + " " + std::to_string(size.columns) + " x " + std::to_string(size.rows) + ": " + step.name;
+      expectGlyphs(terminal, step.page, when, at);
+      if (colours) expectShows(terminal, step.page, when.c_str(), at);
+      if (step.column > 0) {
+        EXPECT_EQ(terminal.cursorRow(), step.row + at.rowOffset) << when;
+        EXPECT_EQ(terminal.cursorColumn(), step.column + at.columnOffset) << when;
+      }
+    }
+    for (const std::string& sequence : terminal.unknown())
+      ADD_FAILURE() << term << ": sequence the model does not know: " << sequence;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TerminalMovesOnType,
+                         ::testing::Values("xterm-256color", "tmux-256color", "screen", "vt100", "linux"),
+                         [](const auto& type) {
+                           std::string name = type.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+// With the cursor shown, a present that only moves it writes the move alone: the shortest the
+// terminal knows. Relative moves are the same bytes wherever the page stands; a carriage return
+// reaches the page's column 1 only when the page starts at the terminal's; a move as short as a
+// cursor address is taken rather than the address.
+TEST(TerminalMoves, EachMoveIsTheShortestTheTerminalKnows) {
+  struct Move {
+    int row, column;
+    const char* atTopLeft;  // the bytes on 80 x 25
+    const char* centred;    // on 200 x 60, the page at (17, 60)
+  };
+  const Move moves[] = {
+      {12, 15, "\x1b[C", "\x1b[C"},             // one column right
+      {12, 14, "\b", "\b"},                     // one column left
+      {12, 11, "\b\b\b", "\b\b\b"},             // a few columns left
+      {12, 1, "\r", "\x1b[10D"},                // to column 1
+      {13, 1, "\n", "\n"},                      // one row down
+      {16, 1, "\n\n\n", "\n\n\n"},              // a few rows down
+      {11, 1, "\x1b[5A", "\x1b[5A"},            // rows up
+      {11, 71, "\x1b[70C", "\x1b[70C"},         // far right
+      {1, 71, "\x1b[1d", "\x1b[10A"},           // to the top row: the row itself when shorter
+      {20, 50, "\x1b[20;50H", "\x1b[37;110H"},  // both ways, far: an address when shorter
+      {20, 51, "\x1b[C", "\x1b[C"},
+      {25, 80, "\x1b[25;80H", "\x1b[5B\x1b[29C"},  // as long as the address: the relative move
+  };
+  for (bool centred : {false, true}) {
+    SizedTerminal t(centred ? 60 : 25, centred ? 200 : 80);
+    if (!t.backend.utf8()) GTEST_SKIP() << "no UTF-8 locale available";
+    const Page page = samplePage();
+    t.backend.present(page, 12, 14, true);
+    t.pty.take();
+    for (const Move& m : moves) {
+      t.backend.present(page, m.row, m.column, true);
+      EXPECT_EQ(escaped(t.pty.take()), escaped(centred ? m.centred : m.atTopLeft))
+          << (centred ? "centred" : "80 x 25") << ", to " << m.row << "," << m.column;
+    }
+  }
+}
+
+// A bar moving down a list rewrites the two half rows in their new colours: the text, and the
+// run of blanks after it erased in one go where the terminal erases with the current colour,
+// then a line feed and a return (or a move left, beside a centred page) to the next.
+TEST(TerminalMoves, ABarMoveErasesItsBlanksInsteadOfWritingThem) {
+  struct Case {
+    const char* term;
+    int rows, columns;
+    const char* bytes;  // of the bar's move from row 3 to row 5, the cursor after row 5's text
+  };
+  const Case cases[] = {
+      {"xterm-256color", 25, 80,
+       "\x1b[2A\r   Article 3 of the issue\x1b[29X\n\n\r\x1b[44m   Article 5 of the issue\x1b[28X"},
+      {"xterm-256color", 60, 200,
+       "\x1b[20;61H   Article 3 of the issue\x1b[29X\n\n\x1b[25D\x1b[44m   Article 5 of the issue\x1b[28X"},
+      // No back colour erase: the blanks are written, only the ones that changed.
+      {"screen", 25, 80,
+       "\x1bM\x1bM\r   Article 3 of the issue                            \n\n\r\x1b[44m   Article 5 of the issue"
+       "                            "},
+  };
+  for (const Case& c : cases) {
+    SizedTerminal t(c.rows, c.columns, c.term);
+    if (!t.backend.utf8()) GTEST_SKIP() << "no UTF-8 locale available";
+    t.backend.present(barListPage(3), 25, 1, false);
+    t.backend.present(barListPage(5), 25, 1, false);
+    t.backend.present(barListPage(3), 25, 1, false);
+    t.written = t.pty.take();
+    t.backend.present(barListPage(5), 25, 1, false);
+    const std::string bytes = t.pty.take();
+    t.written += bytes;
+    EXPECT_EQ(escaped(bytes), escaped(c.bytes)) << c.term << " " << c.columns << " x " << c.rows;
+    expectShows(t.shown(c.rows, c.columns), barListPage(5), c.term, pageOrigin(c.rows, c.columns));
+  }
 }
 
 // A page with every kind the viewer marks, on rows of their own: heading, each mark, a rating,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <vector>
@@ -39,11 +40,18 @@ Controls readControls() {
   c.cup = raw("cup");
   c.vpa = raw("vpa");
   c.hpa = raw("hpa");
+  c.cuf = raw("cuf");
   c.csr = raw("csr");
+  c.ech = raw("ech");
   c.clear = capability("clear");
   c.el = capability("el");
   c.ind = capability("ind");
   c.ri = capability("ri");
+  c.cr = capability("cr");
+  c.cub1 = capability("cub1");
+  c.cuf1 = capability("cuf1");
+  c.cuu1 = capability("cuu1");
+  c.cud1 = capability("cud1");
   c.smacs = capability("smacs");
   c.rmacs = capability("rmacs");
   c.blink = capability("blink");
@@ -56,6 +64,17 @@ Controls readControls() {
     c.setafOf[static_cast<std::size_t>(colour)] = parameterised("setaf", colour);
     c.setabOf[static_cast<std::size_t>(colour)] = parameterised("setab", colour);
   }
+  const std::string cub = raw("cub"), cuu = raw("cuu"), cud = raw("cud");
+  for (int n = 1; n <= kColumns; ++n) {
+    const auto at = static_cast<std::size_t>(n);
+    c.cubBy[at] = withParameters(cub, n);
+    c.cufBy[at] = withParameters(c.cuf, n);
+    c.echBy[at] = withParameters(c.ech, n);
+  }
+  for (int n = 1; n < kRows; ++n) {
+    c.cuuBy[static_cast<std::size_t>(n)] = withParameters(cuu, n);
+    c.cudBy[static_cast<std::size_t>(n)] = withParameters(cud, n);
+  }
   placeControls(c, PageOrigin{});
   return c;
 }
@@ -67,8 +86,14 @@ void placeControls(Controls& c, PageOrigin origin) {
   c.origin = origin;
   for (std::string& at : c.cupAt) at.clear();
   for (int r = 0; r < kRows; ++r) c.vpaAt[static_cast<std::size_t>(r)] = withParameters(c.vpa, r + origin.rowOffset);
-  for (int col = 0; col < kColumns; ++col)
+  for (int col = 0; col < kColumns; ++col) {
     c.hpaAt[static_cast<std::size_t>(col)] = withParameters(c.hpa, col + origin.columnOffset);
+    const int right = col + origin.columnOffset;
+    std::string& crAt = c.crAt[static_cast<std::size_t>(col)];
+    crAt.clear();
+    if (!c.cr.empty() && (right == 0 || !c.cuf.empty()))
+      crAt = c.cr + (right == 0 ? std::string() : withParameters(c.cuf, right));
+  }
 }
 
 // The cursor address of (row, column) of the page.
@@ -166,26 +191,80 @@ std::array<Glyph, 256> glyphTable(bool utf8, const Controls& c) {
 
 namespace {
 
-// The shortest way the terminal knows from where its cursor stands to (row, column).
+// Whether a relative move from terminal row `from` to `to` lands there: moving up or down, the
+// cursor stops at the scrolling region's margin it starts inside of (xterm, tmux, screen), or at
+// the edge of the screen (the Linux console), so a move is made only where both agree.
+bool crossesNoMargin(const Output& o, int from, int to) {
+  if (o.regionTop == 0) return false;  // the region is not known
+  if (to > from) return from > o.regionBottom || to <= o.regionBottom;
+  return from < o.regionTop || to >= o.regionTop;
+}
+
+// The shorter of `count` single steps of `one` and the move by a count `byCount`; empty when the
+// terminal has neither.
+std::string stepsOrCount(const std::string& one, const std::string& byCount, int count) {
+  constexpr int kMostSteps = 4;
+  std::string steps;
+  if (!one.empty() && count <= kMostSteps)
+    for (int k = 0; k < count; ++k) steps += one;
+  if (steps.empty() || (!byCount.empty() && byCount.size() < steps.size())) return byCount;
+  return steps;
+}
+
+// Keeps `candidate` in `best` when it is shorter; an empty candidate is no way at all.
+void keepShorter(std::string& best, bool& found, std::string_view candidate) {
+  if (candidate.empty() || (found && candidate.size() >= best.size())) return;
+  best = candidate;
+  found = true;
+}
+
+// The shortest way the terminal knows from where its cursor stands to (row, column): a cursor
+// address, or a move along the column (an absolute row, or up and down when no margin is in the
+// way) and one along the row (an absolute column, a carriage return, left and right), whichever
+// is shorter. A cursor that stands nowhere known is addressed. Relative moves cost the same
+// wherever the page stands.
 void moveTo(Output& o, int row, int column) {
   if (o.row == row && o.column == column) return;
   Controls& c = o.controls;
-  std::string_view best = cupFor(c, row, column);
-  auto consider = [&](std::string_view candidate) {
-    if (!candidate.empty() && (best.empty() || candidate.size() < best.size())) best = candidate;
-  };
-  const std::string& vpa = c.vpaAt[static_cast<std::size_t>(row - 1)];
-  const bool returnReachesColumn1 = column == 1 && c.origin.columnOffset == 0;
-  if (o.row == row) {
-    if (returnReachesColumn1) consider("\r");
-    consider(c.hpaAt[static_cast<std::size_t>(column - 1)]);
-  } else if (o.column == column && o.row != 0) {
-    consider(vpa);
-  } else if (returnReachesColumn1 && o.row != 0 && !vpa.empty() && vpa.size() + 1 < best.size()) {
-    o.out += vpa;
-    best = "\r";
+  const std::string& cup = cupFor(c, row, column);
+  if (o.row == 0) {
+    o.out += cup;
+    o.row = row;
+    o.column = column;
+    return;
   }
-  o.out += best;
+  // Of moves as short as each other the relative one is taken, so that the page costs the same
+  // wherever it stands.
+  std::string vertical;
+  bool verticalFound = o.row == row;
+  if (!verticalFound) {
+    const int from = o.row + c.origin.rowOffset, to = row + c.origin.rowOffset;
+    if (crossesNoMargin(o, from, to)) {
+      const auto rows = static_cast<std::size_t>(std::abs(to - from));
+      if (to > from)
+        keepShorter(vertical, verticalFound, stepsOrCount(c.cud1, c.cudBy[rows], static_cast<int>(rows)));
+      else
+        keepShorter(vertical, verticalFound, stepsOrCount(c.cuu1, c.cuuBy[rows], static_cast<int>(rows)));
+    }
+    keepShorter(vertical, verticalFound, c.vpaAt[static_cast<std::size_t>(row - 1)]);
+  }
+  std::string horizontal;
+  bool horizontalFound = o.column == column;
+  if (!horizontalFound) {
+    const auto columns = static_cast<std::size_t>(std::abs(column - o.column));
+    if (column > o.column)
+      keepShorter(horizontal, horizontalFound, stepsOrCount(c.cuf1, c.cufBy[columns], static_cast<int>(columns)));
+    else
+      keepShorter(horizontal, horizontalFound, stepsOrCount(c.cub1, c.cubBy[columns], static_cast<int>(columns)));
+    keepShorter(horizontal, horizontalFound, c.crAt[static_cast<std::size_t>(column - 1)]);
+    keepShorter(horizontal, horizontalFound, c.hpaAt[static_cast<std::size_t>(column - 1)]);
+  }
+  if (verticalFound && horizontalFound && (cup.empty() || vertical.size() + horizontal.size() <= cup.size())) {
+    o.out += vertical;
+    o.out += horizontal;
+  } else {
+    o.out += cup;
+  }
   o.row = row;
   o.column = column;
 }
@@ -278,8 +357,10 @@ void putCell(Output& o, const Screen& s, int row, int column, Cell cell) {
     return;
   setAttribute(o, s, cell.attr);
   putGlyph(o, cell.ch);
-  if (column == kColumns)
-    o.row = 0;  // the cursor waits at the end of the row, or has wrapped: not known
+  // At the terminal's last column the cursor waits at the end of the row, or has wrapped: not
+  // known. Beside a centred page it has simply moved on into the margin.
+  if (column + origin.columnOffset == o.terminalColumns)
+    o.row = 0;
   else
     ++o.column;
 }
@@ -369,7 +450,8 @@ void scrollMovedRows(Output& o, const Screen& s, Page& shown, const Page& page) 
   const int incoming = shift.up ? bottom - shift.by + 1 : top;
   setIncomingAttribute(o, s, page.at(incoming, kColumns).attr);
   setRegion(o, top, bottom);
-  moveTo(o, shift.up ? bottom : top, 1);
+  // The feeds need only the row; the column is left to the drawing of the rows that came in.
+  moveTo(o, shift.up ? bottom : top, o.row != 0 ? std::min(o.column, kColumns) : 1);
   for (int k = 0; k < shift.by; ++k) o.out += feed;
   // Without back colour erase the lines come in blank in the terminal's plain look, whatever the
   // current one; in monochrome that shows (reverse, underline), so every cell of them is drawn.
@@ -378,9 +460,29 @@ void scrollMovedRows(Output& o, const Screen& s, Page& shown, const Page& page) 
   moveShadowRows(shown, top, bottom, shift, incoming, blank);
 }
 
+// How many blanks from column `from` of `row` on (up to `last`) are drawn by erasing them in
+// one go, or 0 when writing the changed ones is as short. They are blanks of one attribute that
+// erases as it is drawn, on a terminal that erases with the current background; the erase leaves
+// the cursor where it stands, so a change further along the row costs a move past them.
+int erasableBlanks(const Output& o, const Screen& s, const Page& shown, const Page& page, int row, int from, int last) {
+  const Controls& c = o.controls;
+  const Cell blank = page.at(row, from);
+  if (!c.bce || c.echBy[1].empty() || blank.ch != 32 || !erasesAsDrawn(s, blank.attr)) return 0;
+  int end = from;
+  int changed = 0;
+  for (; end <= last && page.at(row, end) == blank; ++end) changed += !looksSame(blank, shown.at(row, end));
+  const int run = end - from;
+  bool further = false;
+  for (int col = end; col <= kColumns && !further; ++col) further = !looksSame(page.at(row, col), shown.at(row, col));
+  const std::size_t cost = c.echBy[static_cast<std::size_t>(run)].size() +
+                           (further ? std::max<std::size_t>(c.cufBy[static_cast<std::size_t>(run)].size(), 1) : 0);
+  return cost < static_cast<std::size_t>(changed) ? run : 0;
+}
+
 // The cells of row `row` that differ from the shadow. Between two changed cells a few unchanged
 // ones are rewritten rather than skipped, when that is shorter than a move; a tail of blanks on
-// one background is erased to the end of the row.
+// one background is erased to the end of the row, and a longer run of blanks elsewhere erased
+// where it stands.
 void drawRowChanges(Output& o, const Screen& s, Page& shown, const Page& page, int row) {
   if (rowShown(page, row, shown, row)) return;
   int tail = kColumns + 1;  // the first column of the row's trailing blanks on one background
@@ -397,6 +499,14 @@ void drawRowChanges(Output& o, const Screen& s, Page& shown, const Page& page, i
   constexpr int kRewriteGap = 4;
   for (int c = 1; c <= last; ++c) {
     if (looksSame(page.at(row, c), shown.at(row, c))) continue;
+    if (const int run = erasableBlanks(o, s, shown, page, row, c, last); run > 0) {
+      moveTo(o, row, c);
+      setAttribute(o, s, page.at(row, c).attr);
+      o.out += o.controls.echBy[static_cast<std::size_t>(run)];
+      std::fill_n(&shown.at(row, c), run, page.at(row, c));
+      c += run - 1;
+      continue;
+    }
     if (o.row == row && o.column < c && c - o.column <= kRewriteGap) {
       bool plain = true;  // the cells between are drawn in the current look, so no colour changes
       for (int k = o.column; k < c; ++k) plain = plain && page.at(row, k).attr == o.attr;

@@ -34,11 +34,18 @@ struct Controls {
   std::string cup;  // the raw, parameterised forms
   std::string vpa;
   std::string hpa;
+  std::string cuf;
   std::string csr;
+  std::string ech;
   std::string clear;
   std::string el;
   std::string ind;
   std::string ri;
+  std::string cr;  // the single steps: to column 1, one column left or right, one row up or down
+  std::string cub1;
+  std::string cuf1;
+  std::string cuu1;
+  std::string cud1;
   std::string smacs;
   std::string rmacs;
   std::string blink;
@@ -48,12 +55,22 @@ struct Controls {
   bool bce = false;   // erasing fills with the current background
   bool xenl = false;  // after the last column the cursor waits at the row's end
   // Expanded, for where the page stands on the terminal: cup for a cell of the page (filled as
-  // they are first asked for), vpa for its rows, hpa for its columns; setaf and setab for the 16
-  // colours.
+  // they are first asked for), vpa for its rows, hpa and cr with a move right for its columns;
+  // setaf and setab for the 16 colours.
   PageOrigin origin;
   std::array<std::string, kRows * kColumns> cupAt;
   std::array<std::string, kRows> vpaAt;
   std::array<std::string, kColumns> hpaAt;
+  std::array<std::string, kColumns> crAt;  // cr, then right to the page's column
+  // The moves and erases by a count (index: the count; 0 is empty): columns left and right,
+  // rows up and down, blanks erased from the cursor on. They do not depend on where the page
+  // stands. A column count reaches one past the page, where the cursor stands after the page's
+  // last column beside a centred page.
+  std::array<std::string, kColumns + 1> cubBy;
+  std::array<std::string, kColumns + 1> cufBy;
+  std::array<std::string, kRows> cuuBy;
+  std::array<std::string, kRows> cudBy;
+  std::array<std::string, kColumns + 1> echBy;
   std::array<std::string, 16> setafOf;
   std::array<std::string, 16> setabOf;
 };

@@ -1,7 +1,8 @@
 /*
  * The terminal model. Each control sequence is applied as xterm applies it; where ncurses relies
  * on a detail (the pending wrap after column 80, a scroll inside the scrolling region only, the
- * cursor going home when the region is set) the model keeps that detail.
+ * cursor going home when the region is set, moves up and down stopping at the region's margins)
+ * the model keeps that detail.
  */
 #include "support/vt_screen.h"
 
@@ -158,8 +159,9 @@ void VtScreen::csi(std::string_view sequence) {
   switch (final) {
     case 'H':
     case 'f': moveTo(parameter(n, 0, 1), parameter(n, 1, 1)); return;
-    case 'A': moveTo(std::max(row_ - count, 1), column_); return;
-    case 'B': moveTo(std::min(row_ + count, rows_), column_); return;
+    // Up and down stop at the margin of the scrolling region the cursor starts inside of.
+    case 'A': moveTo(std::max(row_ - count, row_ >= top_ ? top_ : 1), column_); return;
+    case 'B': moveTo(std::min(row_ + count, row_ <= bottom_ ? bottom_ : rows_), column_); return;
     case 'C': moveTo(row_, std::min(column_ + count, columns_)); return;
     case 'D': moveTo(row_, std::max(column_ - count, 1)); return;
     case 'G':
@@ -191,14 +193,18 @@ void VtScreen::csi(std::string_view sequence) {
     case 'l':
       if (n[0] == 4) return;  // insert mode off, the default
       break;
+    case 'h':
+      if (n[0] == 34) return;  // screen's cursor visibility
+      break;
     default: break;
   }
   unknown_.push_back(printableSequence("[" + std::string(sequence)));
 }
 
 // Private modes: the alternate screen starts cleared; the others (cursor keys, wrap, cursor
-// visibility, bracketed paste) do not change what is shown.
+// visibility and shape, bracketed paste) do not change what is shown.
 void VtScreen::csiPrivate(std::string_view parameters, char final) {
+  if (final == 'c') return;  // the Linux console's cursor shape
   if (final != 'h' && final != 'l') {
     unknown_.push_back(printableSequence("[?" + std::string(parameters) + final));
     return;

@@ -38,7 +38,8 @@ if wait_for 'PELLIWAX\.099' 50; then
     grep -aq $'\e]' "$work/hostile.out" && fail "hostile: an OSC sequence reached the terminal" \
       || pass "hostile: no OSC sequence in the bytes written"
     # The reader never uses a red background; the file's own colour codes must not get through.
-    grep -aq $'\e\\[41' "$work/hostile.out" && fail "hostile: the file's red background reached the terminal" \
+    # Only a colour sequence counts: 41 is also a count or a row in the reader's own moves.
+    grep -aEq $'\e\\[([0-9]*;)*41(;[0-9]*)*m' "$work/hostile.out" && fail "hostile: the file's red background reached the terminal" \
       || pass "hostile: the file's colour codes did not get through"
     grep -aq $'\a' "$work/hostile.out" && fail "hostile: a bell reached the terminal" \
       || pass "hostile: no bell in the bytes written"
