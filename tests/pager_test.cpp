@@ -38,7 +38,7 @@ void writeCollection(Flow& f) {
                 "Pelliwax Issue " + numbered(n) + "    1997\n=--[Issue " + numbered(n) + " story] [Writer]\nbody\n");
 }
 
-enum class Screen { kIssueList, kArticleList, kViewer, kIntroduction, kResults };
+enum class Screen { kIssueList, kArticleList, kViewer, kIntroduction, kResults, kResultViewer };
 
 const char* nameOf(Screen s) {
   switch (s) {
@@ -47,6 +47,7 @@ const char* nameOf(Screen s) {
     case Screen::kViewer: return "viewer";
     case Screen::kIntroduction: return "Introduction";
     case Screen::kResults: return "text search results";
+    case Screen::kResultViewer: return "viewer on a text search result";
   }
   return "";
 }
@@ -71,6 +72,11 @@ std::vector<KeyCode> preparation(Screen screen) {
       std::vector<KeyCode> keys = {ch('T')};
       typeText(keys, "line");
       keys.insert(keys.end(), {kEnter, kPgDn, kDown, kDown});
+      return keys;
+    }
+    case Screen::kResultViewer: {  // result 24 open, its line found
+      std::vector<KeyCode> keys = preparation(Screen::kResults);
+      keys.push_back(kEnter);
       return keys;
     }
   }
@@ -242,6 +248,9 @@ TEST(HelpKey, AfterTheWayBackTheScreenGoesOnAsBefore) {
       // The results open the result under the bar and go back to where T was pressed.
       {Screen::kResults, false, {ch('?'), kEsc, kEnter}, {kEnter}},
       {Screen::kResults, false, {ch('?'), kEsc, kEsc}, {kEsc}},
+      // A result read in the viewer: R finds on, and Esc still goes back to the results.
+      {Screen::kResultViewer, false, {ch('?'), kEsc, ch('R')}, {ch('R')}},
+      {Screen::kResultViewer, false, {ch('?'), kEsc, kEsc}, {kEsc}},
   };
   for (const Same& c : cases) expectSame(c, false);
 }

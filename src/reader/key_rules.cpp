@@ -65,6 +65,7 @@ void keepForHelp(Reader& r, Next back) {
   h.currentArticle = r.currentArticle;
   h.buffer = r.buffer;
   h.viewer = r.viewer;
+  h.viewerShowsResult = r.text.viewerShowsResult;
 }
 
 }  // namespace reader

@@ -158,7 +158,8 @@ struct HelpReturn {
   int currentArticle = 0;
   LineBuffer buffer;  // the article read last, its place, marks and find
   ViewerState viewer;
-  int pendingBar = 0;  // the entry the bar goes back to when the list screen is next entered
+  bool viewerShowsResult = false;  // the article is a result of the text search: Esc goes back there
+  int pendingBar = 0;              // the entry the bar goes back to when the list screen is next entered
 };
 
 // One place the text search found: issue entry, article number, and the article's line as the

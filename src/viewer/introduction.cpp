@@ -73,6 +73,7 @@ Next backFromHelp(Reader& r) {
     return back;
   }
   r.cursor = h.cursor;
+  r.text.viewerShowsResult = h.viewerShowsResult;
   return resumeArticleViewer(r);
 }
 
