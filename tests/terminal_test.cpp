@@ -1241,8 +1241,8 @@ struct SizedTerminal {
   }
   // The terminal after a present of `page`, as a fresh model of `rows` x `columns` fed with
   // everything written so far.
-  support::VtScreen shown(int rows, int columns) {
-    support::VtScreen terminal(rows, columns);
+  support::VtScreen shown(int rows, int columns, bool backColourErase = true) {
+    support::VtScreen terminal(rows, columns, backColourErase);
     terminal.feed(written);
     for (const std::string& sequence : terminal.unknown())
       ADD_FAILURE() << "sequence the model does not know: " << sequence;
@@ -1265,6 +1265,34 @@ void expectBlankAround(const support::VtScreen& terminal, int rows, int columns,
       return;
     }
 }
+
+void expectGlyphs(const support::VtScreen& terminal, const Page& page, const std::string& when, PageOrigin at);
+
+// The background of every cell of the page where it stands: the page's own colour on a terminal
+// with `colours` (8 or 16), the terminal's default without colours. One message per row that
+// differs.
+void expectBackgrounds(const support::VtScreen& terminal, const Page& page, const std::string& when, PageOrigin at,
+                       int colours) {
+  for (int r = 1; r <= kRows; ++r)
+    for (int c = 1; c <= kColumns; ++c) {
+      const int expected = colours > 0 ? pcToAnsiColour(decodeAttribute(page.at(r, c).attr).background) : -1;
+      const int shown = terminal.at(r + at.rowOffset, c + at.columnOffset).background;
+      if (shown == expected) continue;
+      ADD_FAILURE() << when << ": background of row " << r << " column " << c << " is " << shown << ", not "
+                    << expected;
+      break;
+    }
+}
+
+// A terminal type as its terminfo entry describes it: how many colours the backend draws with
+// there, and whether erasing fills with the current background.
+struct TypeOnTest {
+  const char* term;
+  int colours;
+  bool backColourErase;
+};
+
+void PrintTo(const TypeOnTest& type, std::ostream* os) { *os << type.term; }
 
 // A list page on blue whose entries move by a line: a scroll whose incoming line, erased in
 // blue, would paint the margins beside a centred page.
@@ -1319,24 +1347,40 @@ TEST(TerminalCentred, LargeTerminalShowsThePageCentredThroughEveryKindOfUpdate) 
   EXPECT_LT(scrollBytes, 400u) << "a one-line scroll of the centred page";
 }
 
-// The page follows the terminal from 200 x 60 to 80 x 25 and back, centred each time.
+// The page follows the terminal from 200 x 60 to 80 x 25 and back, centred each time, on each
+// kind of terminal: every cell on its own background and the margins on the terminal's default,
+// after the resize and after a scroll that follows it.
 TEST(TerminalCentred, ResizesKeepThePageCentred) {
-  SizedTerminal t(60, 200);
-  if (!t.backend.utf8()) GTEST_SKIP() << "no UTF-8 locale available";
-  Page page = viewerPage(5);
-  t.backend.present(page, 12, 14, false);
-  struct Size {
-    int rows, columns;
-  };
-  for (Size size : {Size{25, 80}, Size{60, 200}, Size{31, 91}, Size{25, 80}}) {
-    t.pty.resize(size.rows, size.columns);
-    for (int i = 0; i < 3; ++i) t.backend.present(page, 12, 14, false);
-    t.written = t.pty.take();  // a resize clears the terminal and draws the whole page
-    const std::string when = std::to_string(size.columns) + " x " + std::to_string(size.rows);
-    support::VtScreen terminal = t.shown(size.rows, size.columns);
-    const PageOrigin at = pageOrigin(size.rows, size.columns);
-    expectShows(terminal, page, when.c_str(), at);
-    expectBlankAround(terminal, size.rows, size.columns, at, when.c_str());
+  for (const TypeOnTest type : {TypeOnTest{"xterm-256color", 16, true}, TypeOnTest{"tmux-256color", 16, false},
+                                TypeOnTest{"screen", 8, false}, TypeOnTest{"linux", 8, true}}) {
+    SizedTerminal t(60, 200, type.term);
+    if (!t.backend.utf8()) GTEST_SKIP() << "no UTF-8 locale available";
+    t.backend.present(viewerPage(5), 12, 14, false);
+    struct Size {
+      int rows, columns;
+    };
+    for (Size size : {Size{25, 80}, Size{60, 200}, Size{31, 91}, Size{25, 80}}) {
+      const Page page = viewerPage(5);
+      t.pty.resize(size.rows, size.columns);
+      for (int i = 0; i < 3; ++i) t.backend.present(page, 12, 14, false);
+      t.written = t.pty.take();  // a resize clears the terminal and draws the whole page
+      const PageOrigin at = pageOrigin(size.rows, size.columns);
+      auto expectShown = [&](const Page& shown, const char* after) {
+        const std::string when =
+            std::string(type.term) + " " + std::to_string(size.columns) + " x " + std::to_string(size.rows) + after;
+        support::VtScreen terminal = t.shown(size.rows, size.columns, type.backColourErase);
+        expectGlyphs(terminal, shown, when, at);
+        expectBackgrounds(terminal, shown, when, at, type.colours);
+        if (type.colours == 16) expectShows(terminal, shown, when.c_str(), at);
+        expectBlankAround(terminal, size.rows, size.columns, at, when.c_str());
+      };
+      expectShown(page, "");
+      t.backend.present(viewerPage(6), 12, 14, false);
+      t.written += t.pty.take();
+      expectShown(viewerPage(6), ", scrolled");
+      t.backend.present(page, 12, 14, false);
+      t.pty.take();
+    }
   }
 }
 
@@ -1423,32 +1467,6 @@ void expectGlyphs(const support::VtScreen& terminal, const Page& page, const std
     EXPECT_EQ(shownRow, expected) << when << ", row " << r;
   }
 }
-
-// The background of every cell of the page where it stands: the page's own colour on a terminal
-// with `colours` (8 or 16), the terminal's default without colours. One message per row that
-// differs.
-void expectBackgrounds(const support::VtScreen& terminal, const Page& page, const std::string& when, PageOrigin at,
-                       int colours) {
-  for (int r = 1; r <= kRows; ++r)
-    for (int c = 1; c <= kColumns; ++c) {
-      const int expected = colours > 0 ? pcToAnsiColour(decodeAttribute(page.at(r, c).attr).background) : -1;
-      const int shown = terminal.at(r + at.rowOffset, c + at.columnOffset).background;
-      if (shown == expected) continue;
-      ADD_FAILURE() << when << ": background of row " << r << " column " << c << " is " << shown << ", not "
-                    << expected;
-      break;
-    }
-}
-
-// A terminal type as its terminfo entry describes it: how many colours the backend draws with
-// there, and whether erasing fills with the current background.
-struct TypeOnTest {
-  const char* term;
-  int colours;
-  bool backColourErase;
-};
-
-void PrintTo(const TypeOnTest& type, std::ostream* os) { *os << type.term; }
 
 // Something that happens to the terminal before a step's page is presented.
 enum class Before {
