@@ -1253,14 +1253,17 @@ struct SizedTerminal {
   std::string written;
 };
 
-// Everything outside the page is blank in the terminal's own background, which is not black.
-void expectBlankAround(const support::VtScreen& terminal, int rows, int columns, PageOrigin at, const char* when) {
+// Everything outside the page is blank in `background`: black (0) on a colour terminal with back
+// colour erase, where the clear and the scrolls leave the console's own black; else the terminal's
+// own background (-1), which is not black.
+void expectBlankAround(const support::VtScreen& terminal, int rows, int columns, PageOrigin at, const char* when,
+                       int background = 0) {
   for (int r = 1; r <= rows; ++r)
     for (int c = 1; c <= columns; ++c) {
       bool inPage =
           r > at.rowOffset && r <= at.rowOffset + kRows && c > at.columnOffset && c <= at.columnOffset + kColumns;
       const support::VtScreen::Cell& cell = terminal.at(r, c);
-      if (inPage || (cell.glyph == U' ' && cell.background == -1 && cell.modes == 0)) continue;
+      if (inPage || (cell.glyph == U' ' && cell.background == background && cell.modes == 0)) continue;
       ADD_FAILURE() << when << ": row " << r << " column " << c << " outside the page is not blank";
       return;
     }
@@ -1348,8 +1351,9 @@ TEST(TerminalCentred, LargeTerminalShowsThePageCentredThroughEveryKindOfUpdate) 
 }
 
 // The page follows the terminal from 200 x 60 to 80 x 25 and back, centred each time, on each
-// kind of terminal: every cell on its own background and the margins on the terminal's default,
-// after the resize and after a scroll that follows it.
+// kind of terminal: every cell on its own background and the margins blank in the clear's black
+// (with back colour erase) or the terminal's default, after the resize and after a scroll that
+// follows it.
 TEST(TerminalCentred, ResizesKeepThePageCentred) {
   for (const TypeOnTest type : {TypeOnTest{"xterm-256color", 16, true}, TypeOnTest{"tmux-256color", 16, false},
                                 TypeOnTest{"screen", 8, false}, TypeOnTest{"linux", 8, true}}) {
@@ -1372,7 +1376,8 @@ TEST(TerminalCentred, ResizesKeepThePageCentred) {
         expectGlyphs(terminal, shown, when, at);
         expectBackgrounds(terminal, shown, when, at, type.colours);
         if (type.colours == 16) expectShows(terminal, shown, when.c_str(), at);
-        expectBlankAround(terminal, size.rows, size.columns, at, when.c_str());
+        expectBlankAround(terminal, size.rows, size.columns, at, when.c_str(),
+                          type.colours > 0 && type.backColourErase ? 0 : -1);
       };
       expectShown(page, "");
       t.backend.present(viewerPage(6), 12, 14, false);
@@ -1480,8 +1485,9 @@ enum class Before {
 // scrolling region, whose margins stop a move up or down), a bar moving down and up a list, a
 // change in the page's last column (the cursor waits there, or stands in the margin), and the
 // visible cursor walked past the region's margins and the page's edges. The modelled terminal
-// shows the page after each step, every cell on its own background and the margins on the
-// terminal's default, which the model keeps apart from black; its cursor stands where it was
+// shows the page after each step, every cell on its own background and the margins in the black
+// of the clear (with back colour erase) or on the terminal's default, which the model keeps apart
+// from black; its cursor stands where it was
 // placed. Scrolls and erases follow a repaint and the return from a child program, which start
 // from a terminal in the default colours.
 class TerminalMovesOnType : public ::testing::TestWithParam<TypeOnTest> {};
@@ -1576,7 +1582,8 @@ TEST_P(TerminalMovesOnType, EveryMoveLandsWhereTheBackendBelieves) {
       expectGlyphs(terminal, step.page, when, at);
       expectBackgrounds(terminal, step.page, when, at, colours);
       if (colours == 16) expectShows(terminal, step.page, when.c_str(), at);
-      expectBlankAround(terminal, size.rows, size.columns, at, when.c_str());
+      expectBlankAround(terminal, size.rows, size.columns, at, when.c_str(),
+                        colours > 0 && GetParam().backColourErase ? 0 : -1);
       if (step.column > 0) {
         EXPECT_EQ(terminal.cursorRow(), step.row + at.rowOffset) << when;
         EXPECT_EQ(terminal.cursorColumn(), step.column + at.columnOffset) << when;

@@ -270,8 +270,8 @@ void moveTo(Output& o, int row, int column) {
 }
 
 // The attribute the terminal stands in after sgr0: its own default colours, which may be light.
-// Only the margins around a centred page are left in them; every cell of the page has its colours
-// set, its black included.
+// Only the margins around a centred page on a terminal without back colour erase are left in
+// them; every cell of the page has its colours set, its black included.
 constexpr int kDefaultColours = 0x100;
 
 // A shadow cell of what the terminal shows where that is not known: no page cell is like it, so
@@ -311,9 +311,18 @@ bool erasesAsDrawn(const Screen& s, int attr) {
   return !look.reverse && !look.underline;
 }
 
-// Whether erasing in `attr` also leaves blanks that look like the terminal around the page, which
-// keeps its default colours: only without colours.
-bool erasesLikeTheMargin(const Screen& s, int attr) { return erasesAsDrawn(s, attr) && lookOf(s, attr).bg < 0; }
+// The background of the terminal around a centred page. In colour with back colour erase, the
+// clear and the scrolls leave black there, the console's own, as cheaply as on a page that fills
+// the terminal; without back colour erase a terminal fills with its default background or the
+// current one, so the margins are kept in the default colours, which both leave.
+int marginBackground(const Screen& s) {
+  return s.output.controls.bce && s.foregroundCount > 0 ? lookOf(s, 0x07).bg : -1;
+}
+
+// Whether erasing in `attr` also leaves blanks that look like the terminal around the page.
+bool erasesLikeTheMargin(const Screen& s, int attr) {
+  return erasesAsDrawn(s, attr) && lookOf(s, attr).bg == marginBackground(s);
+}
 
 bool hasSideMargins(const Output& o) { return o.terminalColumns > kColumns; }
 
@@ -419,19 +428,19 @@ RowShift findRowShift(const Page& shown, const Page& page, int top) {
 
 // Sets the look the lines of a scroll come in with, and gives the blank they come in as (they are
 // drawn next). With back colour erase they take the current background: the blanks that end the
-// first new line (`tail` is the attribute of its last cell), which then need no drawing. The
-// background already set is kept when it is theirs, since erased blanks keep no foreground.
-// Beside a centred page the lines also fill the margins, which keep the terminal's default
-// colours: in colour the lines come in in those and are drawn whole. Without back colour erase a
-// terminal fills them with its default background or the current one: not known, so they are
-// drawn whole, and beside a centred page they come in in the default colours, which both fills
-// leave in the margins.
+// first new line (`tail` is the attribute of its last cell), which then need no drawing, unless
+// beside a centred page that background is not the margins' (then the console's light grey on
+// black). The background already set is kept when it is theirs, since erased blanks keep no
+// foreground. Without back colour erase a terminal fills them with its default background or the
+// current one: not known, so they are drawn whole, and beside a centred page they come in in the
+// default colours, which both fills leave in the margins.
 Cell setIncomingLook(Output& o, const Screen& s, std::uint8_t tail) {
-  if (!o.controls.bce || (hasSideMargins(o) && !erasesLikeTheMargin(s, tail))) {
-    if (hasSideMargins(o) || o.attr < 0) setAttribute(o, s, kDefaultColours);
+  const bool margins = hasSideMargins(o);
+  if (!o.controls.bce) {
+    if (margins || o.attr < 0) setAttribute(o, s, kDefaultColours);
     return kNotKnown;
   }
-  const std::uint8_t blank = erasesAsDrawn(s, tail) ? tail : 0x07;
+  const std::uint8_t blank = erasesAsDrawn(s, tail) && (!margins || erasesLikeTheMargin(s, tail)) ? tail : 0x07;
   const bool kept = o.attr >= 0 && erasesAsDrawn(s, o.attr) && lookOf(s, o.attr).bg == lookOf(s, blank).bg;
   if (!kept) setAttribute(o, s, blank);
   return Cell{32, blank};
@@ -611,17 +620,15 @@ void placePage(Output& o) {
 }
 
 // A terminal whose picture is not known is cleared, the page placed on it, and the shadow made
-// what the clear leaves. With back colour erase, and the page filling the terminal, the clear
-// leaves blanks in light grey on black, the console's own. Around a centred page the clear leaves
-// the terminal's default colours, which are the margins'; without back colour erase the terminal
-// may clear to either colours, and the default ones are set so that both leave the same. The page
+// what the clear leaves. With back colour erase the clear leaves blanks in light grey on black,
+// the console's own, on the page and around it. Without, the terminal may clear to its default
+// colours or the current ones: the default ones are set so that both leave the same, and the page
 // is then drawn whole, its black blanks too.
 void clearForPage(Screen& s) {
   Output& o = s.output;
   o.out += releaseTerminal(o, s);
   placePage(o);
-  const bool margins = o.terminalRows > kRows || o.terminalColumns > kColumns;
-  const bool black = o.controls.bce && (!margins || erasesLikeTheMargin(s, 0x07));
+  const bool black = o.controls.bce;
   setAttribute(o, s, black ? 0x07 : kDefaultColours);
   o.out += o.controls.clear;
   if (o.controls.origin == PageOrigin{}) o.row = o.column = 1;  // the clear homes the cursor
