@@ -1241,8 +1241,8 @@ struct SizedTerminal {
   }
   // The terminal after a present of `page`, as a fresh model of `rows` x `columns` fed with
   // everything written so far.
-  support::VtScreen shown(int rows, int columns) {
-    support::VtScreen terminal(rows, columns);
+  support::VtScreen shown(int rows, int columns, bool backColourErase = true) {
+    support::VtScreen terminal(rows, columns, backColourErase);
     terminal.feed(written);
     for (const std::string& sequence : terminal.unknown())
       ADD_FAILURE() << "sequence the model does not know: " << sequence;
@@ -1253,18 +1253,49 @@ struct SizedTerminal {
   std::string written;
 };
 
-// Everything outside the page is blank, in the terminal's own or black background.
-void expectBlankAround(const support::VtScreen& terminal, int rows, int columns, PageOrigin at, const char* when) {
+// Everything outside the page is blank in `background`: black (0) on a colour terminal with back
+// colour erase, where the clear and the scrolls leave the console's own black; else the terminal's
+// own background (-1), which is not black.
+void expectBlankAround(const support::VtScreen& terminal, int rows, int columns, PageOrigin at, const char* when,
+                       int background = 0) {
   for (int r = 1; r <= rows; ++r)
     for (int c = 1; c <= columns; ++c) {
       bool inPage =
           r > at.rowOffset && r <= at.rowOffset + kRows && c > at.columnOffset && c <= at.columnOffset + kColumns;
       const support::VtScreen::Cell& cell = terminal.at(r, c);
-      if (inPage || (cell.glyph == U' ' && cell.background <= 0 && cell.modes == 0)) continue;
+      if (inPage || (cell.glyph == U' ' && cell.background == background && cell.modes == 0)) continue;
       ADD_FAILURE() << when << ": row " << r << " column " << c << " outside the page is not blank";
       return;
     }
 }
+
+void expectGlyphs(const support::VtScreen& terminal, const Page& page, const std::string& when, PageOrigin at);
+
+// The background of every cell of the page where it stands: the page's own colour on a terminal
+// with `colours` (8 or 16), the terminal's default without colours. One message per row that
+// differs.
+void expectBackgrounds(const support::VtScreen& terminal, const Page& page, const std::string& when, PageOrigin at,
+                       int colours) {
+  for (int r = 1; r <= kRows; ++r)
+    for (int c = 1; c <= kColumns; ++c) {
+      const int expected = colours > 0 ? pcToAnsiColour(decodeAttribute(page.at(r, c).attr).background) : -1;
+      const int shown = terminal.at(r + at.rowOffset, c + at.columnOffset).background;
+      if (shown == expected) continue;
+      ADD_FAILURE() << when << ": background of row " << r << " column " << c << " is " << shown << ", not "
+                    << expected;
+      break;
+    }
+}
+
+// A terminal type as its terminfo entry describes it: how many colours the backend draws with
+// there, and whether erasing fills with the current background.
+struct TypeOnTest {
+  const char* term;
+  int colours;
+  bool backColourErase;
+};
+
+void PrintTo(const TypeOnTest& type, std::ostream* os) { *os << type.term; }
 
 // A list page on blue whose entries move by a line: a scroll whose incoming line, erased in
 // blue, would paint the margins beside a centred page.
@@ -1319,24 +1350,42 @@ TEST(TerminalCentred, LargeTerminalShowsThePageCentredThroughEveryKindOfUpdate) 
   EXPECT_LT(scrollBytes, 400u) << "a one-line scroll of the centred page";
 }
 
-// The page follows the terminal from 200 x 60 to 80 x 25 and back, centred each time.
+// The page follows the terminal from 200 x 60 to 80 x 25 and back, centred each time, on each
+// kind of terminal: every cell on its own background and the margins blank in the clear's black
+// (with back colour erase) or the terminal's default, after the resize and after a scroll that
+// follows it.
 TEST(TerminalCentred, ResizesKeepThePageCentred) {
-  SizedTerminal t(60, 200);
-  if (!t.backend.utf8()) GTEST_SKIP() << "no UTF-8 locale available";
-  Page page = viewerPage(5);
-  t.backend.present(page, 12, 14, false);
-  struct Size {
-    int rows, columns;
-  };
-  for (Size size : {Size{25, 80}, Size{60, 200}, Size{31, 91}, Size{25, 80}}) {
-    t.pty.resize(size.rows, size.columns);
-    for (int i = 0; i < 3; ++i) t.backend.present(page, 12, 14, false);
-    t.written = t.pty.take();  // a resize clears the terminal and draws the whole page
-    const std::string when = std::to_string(size.columns) + " x " + std::to_string(size.rows);
-    support::VtScreen terminal = t.shown(size.rows, size.columns);
-    const PageOrigin at = pageOrigin(size.rows, size.columns);
-    expectShows(terminal, page, when.c_str(), at);
-    expectBlankAround(terminal, size.rows, size.columns, at, when.c_str());
+  for (const TypeOnTest type : {TypeOnTest{"xterm-256color", 16, true}, TypeOnTest{"tmux-256color", 16, false},
+                                TypeOnTest{"screen", 8, false}, TypeOnTest{"linux", 8, true}}) {
+    SizedTerminal t(60, 200, type.term);
+    if (!t.backend.utf8()) GTEST_SKIP() << "no UTF-8 locale available";
+    t.backend.present(viewerPage(5), 12, 14, false);
+    struct Size {
+      int rows, columns;
+    };
+    for (Size size : {Size{25, 80}, Size{60, 200}, Size{31, 91}, Size{25, 80}}) {
+      const Page page = viewerPage(5);
+      t.pty.resize(size.rows, size.columns);
+      for (int i = 0; i < 3; ++i) t.backend.present(page, 12, 14, false);
+      t.written = t.pty.take();  // a resize clears the terminal and draws the whole page
+      const PageOrigin at = pageOrigin(size.rows, size.columns);
+      auto expectShown = [&](const Page& shown, const char* after) {
+        const std::string when =
+            std::string(type.term) + " " + std::to_string(size.columns) + " x " + std::to_string(size.rows) + after;
+        support::VtScreen terminal = t.shown(size.rows, size.columns, type.backColourErase);
+        expectGlyphs(terminal, shown, when, at);
+        expectBackgrounds(terminal, shown, when, at, type.colours);
+        if (type.colours == 16) expectShows(terminal, shown, when.c_str(), at);
+        expectBlankAround(terminal, size.rows, size.columns, at, when.c_str(),
+                          type.colours > 0 && type.backColourErase ? 0 : -1);
+      };
+      expectShown(page, "");
+      t.backend.present(viewerPage(6), 12, 14, false);
+      t.written += t.pty.take();
+      expectShown(viewerPage(6), ", scrolled");
+      t.backend.present(page, 12, 14, false);
+      t.pty.take();
+    }
   }
 }
 
@@ -1424,25 +1473,44 @@ void expectGlyphs(const support::VtScreen& terminal, const Page& page, const std
   }
 }
 
+// Something that happens to the terminal before a step's page is presented.
+enum class Before {
+  kNothing,
+  kChildProgram,  // a child program had the terminal and cleared it
+  kCtrlL,         // Ctrl-L, seen by a poll for a key: the page shown is drawn again
+};
+
 // On each terminal type, at 80 x 25 and centred on 200 x 60, every kind of move lands where the
 // backend believes the cursor stands: the viewer's scrolls each way (moves into and out of the
 // scrolling region, whose margins stop a move up or down), a bar moving down and up a list, a
 // change in the page's last column (the cursor waits there, or stands in the margin), and the
 // visible cursor walked past the region's margins and the page's edges. The modelled terminal
-// shows the page after each step and its cursor stands where it was placed.
-class TerminalMovesOnType : public ::testing::TestWithParam<const char*> {};
+// shows the page after each step, every cell on its own background and the margins in the black
+// of the clear (with back colour erase) or on the terminal's default, which the model keeps apart
+// from black; its cursor stands where it was
+// placed. Scrolls and erases follow a repaint and the return from a child program, which start
+// from a terminal in the default colours.
+class TerminalMovesOnType : public ::testing::TestWithParam<TypeOnTest> {};
 
 TEST_P(TerminalMovesOnType, EveryMoveLandsWhereTheBackendBelieves) {
-  const char* term = GetParam();
+  const char* term = GetParam().term;
   Page lastColumn = barListPage(5);
   putText(lastColumn, 9, 79, "yz", 0x07);
   Page beforeLastColumn = lastColumn;
   putText(beforeLastColumn, 9, 78, "x", 0x07);
+  // The viewer with a status row that stays as it is: the last cell drawn before a scroll is
+  // then text of the row that came in, whose look is that of the blanks of the next one.
+  auto quietViewer = [](int first) {
+    Page page = viewerPage(first);
+    putText(page, 25, 62, " Line  x of 60 ", 0x71);
+    return page;
+  };
   struct Step {
     const char* name;
     Page page;
     int row;
     int column;  // 0: the cursor hidden
+    Before before = Before::kNothing;
   };
   const Step steps[] = {
       {"viewer", viewerPage(5), 25, 0},
@@ -1468,6 +1536,20 @@ TEST_P(TerminalMovesOnType, EveryMoveLandsWhereTheBackendBelieves) {
       {"cursor left of it", beforeLastColumn, 9, 76},
       {"viewer again", viewerPage(8), 25, 0},
       {"scrolled up once more", viewerPage(9), 24, 5},
+      {"status row unchanged", quietViewer(9), 25, 0},
+      {"scrolled up under it", quietViewer(10), 25, 0},
+      {"scrolled up under it again", quietViewer(11), 25, 0},
+      {"scrolled down under it", quietViewer(10), 25, 0},
+      {"back from a child program", viewerPage(9), 25, 0, Before::kChildProgram},
+      {"scrolled up after it", viewerPage(10), 25, 0},
+      {"scrolled down after it", viewerPage(9), 25, 0},
+      {"list after a child program", barListPage(5), 25, 0, Before::kChildProgram},
+      {"bar down after it", barListPage(7), 25, 0},
+      {"repainted", viewerPage(9), 25, 0, Before::kCtrlL},
+      {"scrolled up after the repaint", viewerPage(10), 25, 0},
+      {"scrolled down after the repaint", viewerPage(9), 25, 0},
+      {"list repainted", barListPage(7), 25, 0, Before::kCtrlL},
+      {"bar up after the repaint", barListPage(5), 25, 0},
   };
   struct Size {
     int rows, columns;
@@ -1476,15 +1558,32 @@ TEST_P(TerminalMovesOnType, EveryMoveLandsWhereTheBackendBelieves) {
     SizedTerminal t(size.rows, size.columns, term);
     if (!t.backend.utf8()) GTEST_SKIP() << "no UTF-8 locale available";
     const PageOrigin at = pageOrigin(size.rows, size.columns);
-    const bool colours = std::string_view(term).find("256color") != std::string_view::npos;
-    support::VtScreen terminal(size.rows, size.columns);
+    const int colours = GetParam().colours;
+    support::VtScreen terminal(size.rows, size.columns, GetParam().backColourErase);
+    const Page* shownPage = nullptr;
     for (const Step& step : steps) {
+      if (step.before == Before::kChildProgram) {
+        t.backend.handOver(0, 0);
+        const std::string_view child = "\x1b[m\x1b[H\x1b[2Jthe child's output";
+        ASSERT_EQ(write(t.pty.slave(), child.data(), child.size()), ssize_t(child.size()));
+        t.backend.takeBack();
+      } else if (step.before == Before::kCtrlL) {
+        t.pty.type("\x0c");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(t.backend.pollKey(), std::nullopt);
+        terminal.feed(t.pty.take());
+        if (shownPage) expectBackgrounds(terminal, *shownPage, std::string(term) + ": the repaint", at, colours);
+      }
       t.backend.present(step.page, step.row, std::max(step.column, 1), step.column > 0);
+      shownPage = &step.page;
       terminal.feed(t.pty.take());
       const std::string when =
           std::string(term) + " " + std::to_string(size.columns) + " x " + std::to_string(size.rows) + ": " + step.name;
       expectGlyphs(terminal, step.page, when, at);
-      if (colours) expectShows(terminal, step.page, when.c_str(), at);
+      expectBackgrounds(terminal, step.page, when, at, colours);
+      if (colours == 16) expectShows(terminal, step.page, when.c_str(), at);
+      expectBlankAround(terminal, size.rows, size.columns, at, when.c_str(),
+                        colours > 0 && GetParam().backColourErase ? 0 : -1);
       if (step.column > 0) {
         EXPECT_EQ(terminal.cursorRow(), step.row + at.rowOffset) << when;
         EXPECT_EQ(terminal.cursorColumn(), step.column + at.columnOffset) << when;
@@ -1496,9 +1595,11 @@ TEST_P(TerminalMovesOnType, EveryMoveLandsWhereTheBackendBelieves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, TerminalMovesOnType,
-                         ::testing::Values("xterm-256color", "tmux-256color", "screen", "vt100", "linux"),
+                         ::testing::Values(TypeOnTest{"xterm-256color", 16, true},
+                                           TypeOnTest{"tmux-256color", 16, false}, TypeOnTest{"screen", 8, false},
+                                           TypeOnTest{"vt100", 0, false}, TypeOnTest{"linux", 8, true}),
                          [](const auto& type) {
-                           std::string name = type.param;
+                           std::string name = type.param.term;
                            std::replace(name.begin(), name.end(), '-', '_');
                            return name;
                          });

@@ -269,12 +269,21 @@ void moveTo(Output& o, int row, int column) {
   o.column = column;
 }
 
-// How an attribute looks on this terminal: its ANSI colours, and the modes that stand in for
-// what the terminal lacks (bold for a bright foreground on 8 colours; without colours, the
-// attribute's monochrome look).
+// The attribute the terminal stands in after sgr0: its own default colours, which may be light.
+// Only the margins around a centred page on a terminal without back colour erase are left in
+// them; every cell of the page has its colours set, its black included.
+constexpr int kDefaultColours = 0x100;
+
+// A shadow cell of what the terminal shows where that is not known: no page cell is like it, so
+// every cell there is drawn.
+constexpr Cell kNotKnown{0, 0xFF};
+
+// How an attribute looks on this terminal: its ANSI colours (-1: the terminal's default), and the
+// modes that stand in for what the terminal lacks (bold for a bright foreground on 8 colours;
+// without colours, the attribute's monochrome look in the default colours).
 struct Look {
-  int fg = 0;
-  int bg = 0;
+  int fg = -1;
+  int bg = -1;
   bool blink = false;
   bool bold = false;
   bool reverse = false;
@@ -282,6 +291,7 @@ struct Look {
 };
 
 Look lookOf(const Screen& s, int attr) {
+  if (attr == kDefaultColours) return Look{};
   const CellColours colours = decodeAttribute(static_cast<std::uint8_t>(attr));
   Look look{pcToAnsiColour(colours.foreground), pcToAnsiColour(colours.background), colours.blink};
   if (s.foregroundCount == 8 && look.fg >= 8) {
@@ -289,8 +299,7 @@ Look lookOf(const Screen& s, int attr) {
     look.fg -= 8;
   } else if (s.foregroundCount == 0) {
     const MonoLook mono = monoLookOf(static_cast<std::uint8_t>(attr));
-    look = Look{
-        .fg = 7, .bg = 0, .blink = mono.blink, .bold = mono.bold, .reverse = mono.reverse, .underline = mono.underline};
+    look = Look{.blink = mono.blink, .bold = mono.bold, .reverse = mono.reverse, .underline = mono.underline};
   }
   return look;
 }
@@ -302,10 +311,17 @@ bool erasesAsDrawn(const Screen& s, int attr) {
   return !look.reverse && !look.underline;
 }
 
-// Whether erasing in `attr` also leaves blanks that look like the terminal around the page: the
-// blanks that the clear of a repaint left there (light grey on black).
+// The background of the terminal around a centred page. In colour with back colour erase, the
+// clear and the scrolls leave black there, the console's own, as cheaply as on a page that fills
+// the terminal; without back colour erase a terminal fills with its default background or the
+// current one, so the margins are kept in the default colours, which both leave.
+int marginBackground(const Screen& s) {
+  return s.output.controls.bce && s.foregroundCount > 0 ? lookOf(s, 0x07).bg : -1;
+}
+
+// Whether erasing in `attr` also leaves blanks that look like the terminal around the page.
 bool erasesLikeTheMargin(const Screen& s, int attr) {
-  return erasesAsDrawn(s, attr) && lookOf(s, attr).bg == lookOf(s, 0x07).bg;
+  return erasesAsDrawn(s, attr) && lookOf(s, attr).bg == marginBackground(s);
 }
 
 bool hasSideMargins(const Output& o) { return o.terminalColumns > kColumns; }
@@ -315,9 +331,11 @@ void setAttribute(Output& o, const Screen& s, int attr) {
   const Look want = lookOf(s, attr);
   std::optional<Look> have;
   if (o.attr >= 0) have = lookOf(s, o.attr);
-  // Blink, bold, reverse and underline are only ever switched off all together.
-  if (have && ((have->blink && !want.blink) || (have->bold && !want.bold) || (have->reverse && !want.reverse) ||
-               (have->underline && !want.underline)))
+  // Blink, bold, reverse and underline are only ever switched off all together, and so are the
+  // colours on the way back to the default ones.
+  if (have &&
+      ((have->blink && !want.blink) || (have->bold && !want.bold) || (have->reverse && !want.reverse) ||
+       (have->underline && !want.underline) || (want.fg < 0 && have->fg >= 0) || (want.bg < 0 && have->bg >= 0)))
     have.reset();
   std::string sgr;
   if (!have) {
@@ -329,8 +347,8 @@ void setAttribute(Output& o, const Screen& s, int attr) {
   if (want.reverse && !(have && have->reverse)) sgr += o.controls.rev;
   if (want.underline && !(have && have->underline)) sgr += o.controls.smul;
   if (s.foregroundCount > 0) {
-    if (!have || want.fg != have->fg) sgr += o.controls.setafOf[static_cast<std::size_t>(want.fg)];
-    if (!have || want.bg != have->bg) sgr += o.controls.setabOf[static_cast<std::size_t>(want.bg)];
+    if (want.fg >= 0 && (!have || want.fg != have->fg)) sgr += o.controls.setafOf[static_cast<std::size_t>(want.fg)];
+    if (want.bg >= 0 && (!have || want.bg != have->bg)) sgr += o.controls.setabOf[static_cast<std::size_t>(want.bg)];
   }
   o.out += joinedSgr(sgr);
   o.attr = attr;
@@ -408,17 +426,24 @@ RowShift findRowShift(const Page& shown, const Page& page, int top) {
   return best;
 }
 
-// The lines that come in take the current background; they are drawn next. With back colour
-// erase they come in as the blanks that end the first new line (`tail` is the attribute of its
-// last cell), which then need no erasing; beside a centred page that background also fills the
-// margins, so it must be theirs.
-void setIncomingAttribute(Output& o, const Screen& s, std::uint8_t tail) {
-  if (o.controls.bce)
-    setAttribute(
-        o, s,
-        hasSideMargins(o) ? (erasesLikeTheMargin(s, tail) ? tail : 0x07) : (erasesAsDrawn(s, tail) ? tail : 0x07));
-  else if (o.attr < 0)
-    setAttribute(o, s, 0x07);
+// Sets the look the lines of a scroll come in with, and gives the blank they come in as (they are
+// drawn next). With back colour erase they take the current background: the blanks that end the
+// first new line (`tail` is the attribute of its last cell), which then need no drawing, unless
+// beside a centred page that background is not the margins' (then the console's light grey on
+// black). The background already set is kept when it is theirs, since erased blanks keep no
+// foreground. Without back colour erase a terminal fills them with its default background or the
+// current one: not known, so they are drawn whole, and beside a centred page they come in in the
+// default colours, which both fills leave in the margins.
+Cell setIncomingLook(Output& o, const Screen& s, std::uint8_t tail) {
+  const bool margins = hasSideMargins(o);
+  if (!o.controls.bce) {
+    if (margins || o.attr < 0) setAttribute(o, s, kDefaultColours);
+    return kNotKnown;
+  }
+  const std::uint8_t blank = erasesAsDrawn(s, tail) && (!margins || erasesLikeTheMargin(s, tail)) ? tail : 0x07;
+  const bool kept = o.attr >= 0 && erasesAsDrawn(s, o.attr) && lookOf(s, o.attr).bg == lookOf(s, blank).bg;
+  if (!kept) setAttribute(o, s, blank);
+  return Cell{32, blank};
 }
 
 // The shadow after rows `top` to `bottom` were scrolled by `shift`: the moved rows moved, and the
@@ -448,15 +473,11 @@ void scrollMovedRows(Output& o, const Screen& s, Page& shown, const Page& page) 
   const std::string& feed = shift.up ? o.controls.ind : o.controls.ri;
   if (feed.empty()) return;
   const int incoming = shift.up ? bottom - shift.by + 1 : top;
-  setIncomingAttribute(o, s, page.at(incoming, kColumns).attr);
+  const Cell blank = setIncomingLook(o, s, page.at(incoming, kColumns).attr);
   setRegion(o, top, bottom);
   // The feeds need only the row; the column is left to the drawing of the rows that came in.
   moveTo(o, shift.up ? bottom : top, o.row != 0 ? std::min(o.column, kColumns) : 1);
   for (int k = 0; k < shift.by; ++k) o.out += feed;
-  // Without back colour erase the lines come in blank in the terminal's plain look, whatever the
-  // current one; in monochrome that shows (reverse, underline), so every cell of them is drawn.
-  const Cell blank =
-      !o.controls.bce && s.foregroundCount == 0 ? Cell{0, 0xFF} : Cell{32, static_cast<std::uint8_t>(o.attr)};
   moveShadowRows(shown, top, bottom, shift, incoming, blank);
 }
 
@@ -599,21 +620,20 @@ void placePage(Output& o) {
 }
 
 // A terminal whose picture is not known is cleared, the page placed on it, and the shadow made
-// what the clear leaves.
+// what the clear leaves. With back colour erase the clear leaves blanks in light grey on black,
+// the console's own, on the page and around it. Without, the terminal may clear to its default
+// colours or the current ones: the default ones are set so that both leave the same, and the page
+// is then drawn whole, its black blanks too.
 void clearForPage(Screen& s) {
   Output& o = s.output;
   o.out += releaseTerminal(o, s);
-  // With back colour erase the clear leaves blanks in light grey on black, the console's own.
-  Cell cleared{0, 0xFF};  // not known: every cell is drawn
-  if (o.controls.bce) {
-    setAttribute(o, s, 0x07);
-    cleared = Cell{32, 0x07};
-  }
-  o.out += o.controls.clear;
   placePage(o);
+  const bool black = o.controls.bce;
+  setAttribute(o, s, black ? 0x07 : kDefaultColours);
+  o.out += o.controls.clear;
   if (o.controls.origin == PageOrigin{}) o.row = o.column = 1;  // the clear homes the cursor
   s.shown.emplace();
-  s.shown->fill(cleared);
+  s.shown->fill(black ? Cell{32, 0x07} : kNotKnown);
 }
 
 }  // namespace

@@ -39,8 +39,12 @@ std::string printableSequence(std::string_view sequence) {
 
 }  // namespace
 
-VtScreen::VtScreen(int rows, int columns)
-    : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns)), bottom_(rows) {}
+VtScreen::VtScreen(int rows, int columns, bool backColourErase)
+    : rows_(rows),
+      columns_(columns),
+      backColourErase_(backColourErase),
+      cells_(static_cast<std::size_t>(rows * columns)),
+      bottom_(rows) {}
 
 void VtScreen::feed(std::string_view bytes) {
   for (char ch : bytes) feedByte(static_cast<unsigned char>(ch));

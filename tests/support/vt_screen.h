@@ -6,10 +6,13 @@
  * compares the grid with the page it presented. A sequence the model does not know is recorded,
  * so that a test fails instead of trusting a picture that may be wrong.
  *
- * Rows and columns are 1-based. Colours are ANSI numbers, -1 for the terminal's default; erasing
- * and scrolling fill with the current background, as xterm does (back colour erase). A printed
- * cell also keeps the modes (bold, underline, blink, reverse) it was printed in; blanks that
- * erasing leaves have none.
+ * Rows and columns are 1-based. Colours are ANSI numbers, -1 for the terminal's default, which
+ * the model keeps apart from black (0) as a terminal with a light background shows it. With back
+ * colour erase, erasing and scrolling fill with the current background, as xterm does; without
+ * it, a terminal may fill with the default background or the current one, so the model leaves
+ * the default where the current background is the default and kEitherBackground elsewhere. A
+ * printed cell also keeps the modes (bold, underline, blink, reverse) it was printed in; blanks
+ * that erasing leaves have none.
  */
 #pragma once
 
@@ -23,6 +26,9 @@ class VtScreen {
  public:
   // The modes of a cell, as bits.
   static constexpr int kBold = 1, kUnderline = 2, kBlink = 4, kReverse = 8;
+  // The background of a blank erased on a terminal without back colour erase while a colour was
+  // set: the default or that colour, depending on the terminal.
+  static constexpr int kEitherBackground = -2;
 
   struct Cell {
     char32_t glyph = U' ';
@@ -31,7 +37,7 @@ class VtScreen {
     int modes = 0;
   };
 
-  VtScreen(int rows, int columns);
+  VtScreen(int rows, int columns, bool backColourErase = true);
 
   void feed(std::string_view bytes);
 
@@ -48,7 +54,7 @@ class VtScreen {
 
   std::size_t index(int row, int column) const { return static_cast<std::size_t>((row - 1) * columns_ + (column - 1)); }
   Cell& cell(int row, int column) { return cells_[index(row, column)]; }
-  Cell blank() const { return Cell{U' ', -1, background_}; }
+  Cell blank() const { return Cell{U' ', -1, backColourErase_ || background_ == -1 ? background_ : kEitherBackground}; }
 
   void feedByte(unsigned char byte);
   void ground(unsigned char byte);
@@ -72,6 +78,7 @@ class VtScreen {
 
   int rows_;
   int columns_;
+  bool backColourErase_;
   std::vector<Cell> cells_;
   int row_ = 1;
   int column_ = 1;
