@@ -57,6 +57,10 @@ class PosixHost : public Host {
   bool endOfInput() override;
   void closeInput() override;
   bool inputOpen() const override { return inputFd_ >= 0; }
+  // With a descriptor of its own for each call, from any number of threads; the input channel is
+  // left as it was.
+  void readWholeText(const std::string& name, std::string& text) override;
+  int wholeTextReaders() const override;
 
   void openOutput(const std::string& name) override;
   void openPrinter(const std::string& device) override;
@@ -75,6 +79,8 @@ class PosixHost : public Host {
   // component that does not exist as written looked up case-insensitively in its directory.
   // `operation` names the failure (HostError 68) when the name is on a drive that does not exist.
   std::string resolvePath(const std::string& dosName, const char* operation) const;
+  // Opens the text file `name` for reading; the descriptor, or HostError as openInput fails.
+  int openReadable(const std::string& name, const char* operation) const;
   bool fillInput();
   void flushOutput();
   void abandonOutput();

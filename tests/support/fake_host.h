@@ -53,6 +53,11 @@ class FakeHost : public host::PosixHost {
     return PosixHost::viewLine(line);
   }
 
+  // Whole files are read through the input channel, on the calling thread, as a host without
+  // threads reads them: the hooks above see every read, and a flow runs the same way every time.
+  void readWholeText(const std::string& name, std::string& text) override { Host::readWholeText(name, text); }
+  int wholeTextReaders() const override { return 1; }
+
   std::vector<std::string> commands;                // every command line, in order
   std::vector<std::string> silentCommands;          // those run by shellSilently, in order
   std::function<void(const std::string&)> onShell;  // the moment a command "runs"
