@@ -593,13 +593,21 @@ std::string PosixHost::findNext() {
 
 // ---- Input channel ----
 
-int PosixHost::openReadable(const std::string& name, const char* operation) const {
+// A name that stands on disk as written (as discovery's names do) is opened at once; only when
+// that finds nothing are its components looked up case-insensitively.
+int PosixHost::openReadable(const std::string& name, const char* operation, struct stat& info) const {
   checkFileName(name, operation);
   if (classifyName(name).kind != NameKind::kFile) throw HostError(error::kDeviceUnavailable, operation, name);
-  const std::string path = resolvePath(name, operation);
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw HostError(inputOpenError(errno, path), operation, name);
-  struct stat info {};
+  const std::optional<std::string> mapped = toPosixPath(name);
+  if (!mapped) throw HostError(error::kDeviceUnavailable, operation, name);
+  const bool relative = !baseDirectory_.empty() && !mapped->starts_with('/');
+  int fd = open(relative ? (baseDirectory_ + "/" + *mapped).c_str() : mapped->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    const std::string path = resolvePath(name, operation);
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw HostError(inputOpenError(errno, path), operation, name);
+  }
+  if (fd < 0) throw HostError(inputOpenError(errno, *mapped), operation, name);
   if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     close(fd);
     throw HostError(error::kPathFileAccess, operation, name);
@@ -610,7 +618,8 @@ int PosixHost::openReadable(const std::string& name, const char* operation) cons
 void PosixHost::openInput(const std::string& name) {
   static constexpr const char* kOperation = "open input";
   if (inputOpen()) throw HostError(error::kFileAlreadyOpen, kOperation, name);
-  const int fd = openReadable(name, kOperation);
+  struct stat info {};
+  const int fd = openReadable(name, kOperation, info);
   // Not zero-filled: a page of the buffer becomes resident only when a read fills it, and
   // discovery reads no more than the first small chunk of each issue.
   if (!inputBuffer_) inputBuffer_ = std::make_unique_for_overwrite<char[]>(kInputChunk);
@@ -711,9 +720,9 @@ bool PosixHost::readText(std::string& text) {
 // The file's size plus one byte in the first read, so that the second sees its end; a file that
 // grew meanwhile is read on to its end.
 void PosixHost::readWholeText(const std::string& name, std::string& text) {
-  const int fd = openReadable(name, "open input");
   struct stat info {};
-  const std::size_t size = fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+  const int fd = openReadable(name, "open input", info);
+  const std::size_t size = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
   if (text.capacity() < size + 1) {
     // New storage with room to spare, so that the next file, a little larger, fits in it too;
     // what the old storage held is not copied.

@@ -10,6 +10,7 @@
  */
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -79,8 +80,9 @@ class PosixHost : public Host {
   // component that does not exist as written looked up case-insensitively in its directory.
   // `operation` names the failure (HostError 68) when the name is on a drive that does not exist.
   std::string resolvePath(const std::string& dosName, const char* operation) const;
-  // Opens the text file `name` for reading; the descriptor, or HostError as openInput fails.
-  int openReadable(const std::string& name, const char* operation) const;
+  // Opens the text file `name` for reading, its status in `info`; the descriptor, or HostError as
+  // openInput fails.
+  int openReadable(const std::string& name, const char* operation, struct stat& info) const;
   bool fillInput();
   void flushOutput();
   void abandonOutput();
