@@ -727,7 +727,7 @@ void PosixHost::readWholeText(const std::string& name, std::string& text) {
     // New storage with room to spare, so that the next file, a little larger, fits in it too;
     // what the old storage held is not copied.
     text.clear();
-    text.reserve(size + size / 8 + kInputChunk);
+    text.reserve(size + size / 16);
   }
   if (text.size() < size + 1) text.resize(size + 1);
   std::size_t used = 0;

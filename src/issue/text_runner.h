@@ -46,7 +46,7 @@ using IssueWork =
 class TextSearchRunner {
  public:
   // At most this many workers, whatever the machine has.
-  static constexpr int kMostWorkers = 8;
+  static constexpr int kMostWorkers = 6;
 
   // Searches entries `first` to `last` of `catalogue` (none when last < first) for `phrase`
   // (upper-cased); an empty phrase finds nothing, though every issue is still read. The paths are
