@@ -171,6 +171,9 @@ struct Work {
 // Reads issue entry `entry` into `w.issue` through the input channel, whole; false when it cannot
 // be read.
 bool readIssue(Reader& r, int entry, Work& w) {
+  // The issue's storage is read into again: one issue's size of memory, not two.
+  w.bytes.clear();
+  w.issue.take(w.bytes);
   // The channel may still hold the file of the article list the search was asked on.
   r.host.closeInput();
   try {
