@@ -16,6 +16,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/console.h"
@@ -404,6 +405,16 @@ TEST(HostInputChannel, LinesAreCutAtLineFeeds) {
       EXPECT_TRUE(f.host.endOfInput()) << c.label;
       f.host.closeInput();
     }
+    // Read whole without the channel, and through it as a host without threads reads: the same.
+    for (const std::string& stale : {std::string(), std::string(200000, '#'), std::string(8, '#')}) {
+      std::string whole = stale;
+      f.host.readWholeText("IN.TXT", whole);
+      EXPECT_EQ(whole, text) << c.label << ", whole, " << stale.size() << " bytes held before";
+      whole = stale;
+      f.host.Host::readWholeText("IN.TXT", whole);
+      EXPECT_EQ(whole, text) << c.label << ", whole through the channel, " << stale.size() << " bytes held before";
+      EXPECT_FALSE(f.host.inputOpen()) << c.label;
+    }
     f.host.openInput("IN.TXT");
     f.host.readLine(line);
     std::string rest = "stale";
@@ -469,7 +480,54 @@ TEST(HostInputChannel, FailingOpensGiveTheirErrorNumbers) {
     f.dir.write("FILE.TXT", "x");
     EXPECT_EQ(errorOf([&] { f.host.openInput(name); }), number) << name;
     EXPECT_FALSE(f.host.inputOpen()) << name;
+    std::string text = "stale";
+    EXPECT_EQ(errorOf([&] { f.host.readWholeText(name, text); }), number) << name << ", whole";
+    EXPECT_EQ(errorOf([&] { f.host.Host::readWholeText(name, text); }), number) << name << ", through the channel";
+    EXPECT_FALSE(f.host.inputOpen()) << name;
   }
+}
+
+TEST(HostInputChannel, AWholeReadLeavesTheChannelAsItWas) {
+  HostFixture f;
+  f.dir.write("A.TXT", "one\ntwo\n");
+  f.dir.write("B.TXT", "bee\r\n");
+  f.host.openInput("A.TXT");
+  std::string line;
+  ASSERT_TRUE(f.host.readLine(line));
+  std::string whole;
+  f.host.readWholeText("b.txt", whole);
+  EXPECT_EQ(whole, "bee\r\n");
+  EXPECT_TRUE(f.host.inputOpen());
+  ASSERT_TRUE(f.host.readLine(line));
+  EXPECT_EQ(line, "two");
+}
+
+TEST(HostInputChannel, WholeFilesAreReadFromManyThreadsAtOnce) {
+  HostFixture f;
+  ASSERT_GT(f.host.wholeTextReaders(), 1);
+  constexpr int kFiles = 12;
+  constexpr int kThreads = 6;
+  std::vector<std::string> expected;
+  for (int n = 0; n < kFiles; ++n) {
+    std::string bytes(static_cast<std::size_t>(n) * 37'000 + 5, static_cast<char>('a' + n));
+    if (n % 4 == 3) bytes[bytes.size() / 2] = '\x1a';
+    f.dir.write("F" + std::to_string(n) + ".TXT", bytes);
+    expected.push_back(bytes.substr(0, bytes.find('\x1a')));
+  }
+  // Each thread reads every file several times, starting at a file of its own, into one string.
+  std::vector<std::vector<std::string>> read(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      std::string text;
+      for (int k = 0; k < 4 * kFiles; ++k) {
+        const int n = (t + k) % kFiles;
+        f.host.readWholeText("f" + std::to_string(n) + ".txt", text);
+        read[static_cast<std::size_t>(t)].push_back(text == expected[static_cast<std::size_t>(n)] ? "same" : text);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  for (const std::vector<std::string>& texts : read) EXPECT_EQ(texts, std::vector<std::string>(4 * kFiles, "same"));
 }
 
 TEST(HostInputChannel, OpeningASecondFileIsRefused) {

@@ -3,15 +3,21 @@
 // cells, opening a result and coming back, and a search stopped or cut short while it runs.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "host/host_error.h"
 #include "issue/issue.h"
 #include "issue/text_match.h"
+#include "issue/text_runner.h"
 #include "support/harness.h"
 #include "viewer/viewer.h"
 
@@ -322,6 +328,179 @@ TEST(TextSearch, TheScanAndItsIndexAgreeWithTheLoaderOnGeneratedIssues) {
   EXPECT_GT(compared, 5000) << "the comparison found next to nothing to compare";
 }
 
+// ---- the runner on worker threads
+
+// The POSIX host over a directory, counting its whole reads; with `oneThread`, it reads through
+// the input channel on the calling thread, as a host without threads does.
+class CountingHost : public host::PosixHost {
+ public:
+  CountingHost(console::Console& console, const std::string& directory, bool oneThread)
+      : PosixHost(console, directory), oneThread_(oneThread) {}
+  void readWholeText(const std::string& name, std::string& text) override {
+    ++reads;
+    if (oneThread_)
+      Host::readWholeText(name, text);
+    else
+      PosixHost::readWholeText(name, text);
+  }
+  int wholeTextReaders() const override { return oneThread_ ? 1 : PosixHost::wholeTextReaders(); }
+  std::atomic<int> reads{0};
+
+ private:
+  bool oneThread_;
+};
+
+struct RunnerFixture {
+  support::TempDir dir;
+  support::HeadlessBackend backend;
+  console::Console console{backend};
+  reader::IssueCatalogue catalogue;
+  void add(const std::string& name) { catalogue.entries[++catalogue.entryCount] = {name, "t"}; }
+};
+
+// What a runner took, one line per issue: entry, readable or the failure, the hits, what the
+// issue work made.
+std::string takeAll(issue::TextSearchRunner& runner, int most = 1 << 30) {
+  std::string out;
+  for (int k = 0; k < most; ++k) {
+    const issue::IssueHits* found = runner.next();
+    if (found == nullptr) break;
+    out += std::to_string(found->entry) + (found->readable ? "" : " unreadable: " + found->failure) + ":";
+    for (const issue::TextHit& h : found->hits)
+      out += " " + std::to_string(h.article) + "." + std::to_string(h.line) + "." + std::to_string(h.column);
+    out += " [" + found->made + "]\n";
+  }
+  return out;
+}
+
+// Issue work that needs the issue's text: each hit's article title and stored line.
+void titlesAndLines(int, const issue::IssueText& text, const std::vector<issue::TextHit>& hits, std::string& made) {
+  for (const issue::TextHit& h : hits)
+    made += text.index().entries[h.article].title + "|" + text.storedLine(h.article, h.line) + "|";
+}
+
+TEST(TextSearchRunner, TakesIssuesInOrderAsOneThreadFindsThem) {
+  RunnerFixture f;
+  f.catalogue.entryCount = 2;
+  for (const char* name :
+       {"PELLIWAX.050", "PELLIWAX.087", "PELLIWAX.088", "PELLIWAX.092", "PELLIWAX.101", "PELLIWAX.150"}) {
+    f.dir.write(name, support::readSample(name));
+    f.add(name);
+  }
+  for (const char* name :
+       {"box_at_end", "box_cut_short", "empty", "every_byte", "nul_in_lines", "three_hundred_headings"}) {
+    f.dir.write(name, fileBytes(std::string(PXREAD_HOSTILE_FIXTURES) + "/" + name));
+    f.add(name);
+  }
+  // Entries that cannot be read among the others: a file that is gone and a directory.
+  f.add("GONE.1");
+  f.dir.mkdir("ADIR.2");
+  f.add("ADIR.2");
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    f.dir.write("GEN." + std::to_string(seed), generatedIssue(seed));
+    f.add("GEN." + std::to_string(seed));
+  }
+  CountingHost threads(f.console, f.dir.path(), false);
+  CountingHost one(f.console, f.dir.path(), true);
+  for (const std::string phrase : {"MODEM", "THE", "E", "  ", "=", "\xC1", "NO SUCH PHRASE", ""}) {
+    SCOPED_TRACE("phrase \"" + phrase + "\"");
+    issue::TextSearchRunner oneThread(one, f.catalogue, 3, f.catalogue.entryCount, phrase, titlesAndLines);
+    EXPECT_EQ(oneThread.workers(), 0);
+    const std::string expected = takeAll(oneThread);
+    issue::TextSearchRunner parallel(threads, f.catalogue, 3, f.catalogue.entryCount, phrase, titlesAndLines);
+    if (std::thread::hardware_concurrency() > 1) {
+      EXPECT_GT(parallel.workers(), 1);
+    }
+    EXPECT_EQ(takeAll(parallel), expected);
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 54);
+    EXPECT_NE(expected.find("15 unreadable: File not found (open input: GONE.1):"), std::string::npos) << expected;
+    EXPECT_NE(expected.find("16 unreadable: Path/File access error (open input: ADIR.2):"), std::string::npos);
+    if (phrase.empty()) {
+      std::size_t empty = 0;
+      for (std::size_t at = expected.find(": []\n"); at != std::string::npos; at = expected.find(": []\n", at + 1))
+        ++empty;
+      EXPECT_EQ(empty, 54u) << "an empty phrase finds nothing";
+    }
+  }
+}
+
+// Fifty issues of a hundred matching lines each, entries 3 to 52.
+void writeManyIssues(RunnerFixture& f) {
+  f.catalogue.entryCount = 2;
+  for (int k = 0; k < 50; ++k) {
+    std::string text = "Pelliwax Issue " + std::to_string(k) + "    1999\n=--[Notes] [Someone]\n";
+    for (int n = 1; n <= 100; ++n) text += "a needle in line " + std::to_string(n) + "\n";
+    f.dir.write("MANY." + std::to_string(k), text + kEndHeading);
+    f.add("MANY." + std::to_string(k));
+  }
+}
+
+TEST(TextSearchRunner, WorkersStayAWindowAheadOfWhatIsTaken) {
+  RunnerFixture f;
+  writeManyIssues(f);
+  CountingHost host(f.console, f.dir.path(), false);
+  issue::TextSearchRunner runner(host, f.catalogue, 3, 52, "NEEDLE");
+  const int window = runner.workers() + 2;
+  for (int taken = 1; taken <= 3; ++taken) {
+    ASSERT_NE(runner.next(), nullptr);
+    // However long the taker dawdles, the workers read no further than the window.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_LE(host.reads.load(), taken - 1 + window) << "after taking " << taken;
+  }
+  EXPECT_GE(host.reads.load(), 3);
+}
+
+TEST(TextSearchRunner, AStopInTheMiddleKeepsWhatWasTakenAndEndsTheWorkers) {
+  RunnerFixture f;
+  writeManyIssues(f);
+  CountingHost one(f.console, f.dir.path(), true);
+  issue::TextSearchRunner all(one, f.catalogue, 3, 52, "NEEDLE", titlesAndLines);
+  const std::string expected = takeAll(all);
+  for (int stopAfter : {0, 1, 7, 49}) {
+    CountingHost host(f.console, f.dir.path(), false);
+    std::string taken;
+    {
+      issue::TextSearchRunner runner(host, f.catalogue, 3, 52, "NEEDLE", titlesAndLines);
+      taken = takeAll(runner, stopAfter);
+      if (stopAfter % 2 == 0) {
+        runner.stop();
+        EXPECT_EQ(runner.next(), nullptr);
+        EXPECT_TRUE(runner.nextReady());
+        EXPECT_EQ(runner.workers(), 0);
+      }
+      // Otherwise the runner is left in the middle, its workers reading ahead.
+    }
+    const int reads = host.reads.load();
+    EXPECT_EQ(taken, expected.substr(0, taken.size())) << "stopped after " << stopAfter;
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), '\n'), stopAfter);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(host.reads.load(), reads) << "nothing is read once the runner has ended";
+  }
+}
+
+TEST(TextSearchRunner, AFailureOfTheIssueWorkComesOutOfNext) {
+  RunnerFixture f;
+  writeManyIssues(f);
+  for (bool oneThread : {true, false}) {
+    CountingHost host(f.console, f.dir.path(), oneThread);
+    issue::TextSearchRunner runner(
+        host, f.catalogue, 3, 52, "NEEDLE",
+        [](int entry, const issue::IssueText&, const std::vector<issue::TextHit>&, std::string&) {
+          if (entry == 7) throw std::length_error("entry 7");
+        });
+    for (int entry = 3; entry < 7; ++entry) {
+      const issue::IssueHits* found = runner.next();
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(found->entry, entry);
+    }
+    EXPECT_THROW(runner.next(), std::length_error) << (oneThread ? "one thread" : "workers");
+    // The issues after it are still there.
+    const issue::IssueHits* after = runner.next();
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->entry, 8);
+  }
+}
+
 // ---- the results screen
 
 testing::AssertionResult startsWith(const std::string& row, const std::string& prefix) {
@@ -565,22 +744,89 @@ TEST(TextSearchWhileItRuns, RowsFoundLaterFillThePageShown) {
 }
 
 TEST(TextSearchWhileItRuns, MatchesPastTheLimitStopTheSearch) {
-  // Two issues of 100 articles of about 600 lines "x": 119998 lines that hold "x".
-  Flow f;
-  for (int k = 100; k < 102; ++k) {
-    std::string text = "Pelliwax Issue " + std::to_string(k) + "    1999\n";
-    for (int a = 1; a <= 100; ++a) {
-      text += "=--[Part " + std::to_string(a) + "] [B]\n";
-      for (int n = 0; n < 600; ++n) text += "x\n";
-      text += "\n";
+  // Two issues of 100 articles of about 600 lines "x": 119998 lines that hold "x"; searched on
+  // the calling thread and on workers.
+  for (bool threads : {false, true}) {
+    SCOPED_TRACE(threads ? "workers" : "one thread");
+    Flow f;
+    f.host.wholeTextThreads = threads;
+    for (int k = 100; k < 102; ++k) {
+      std::string text = "Pelliwax Issue " + std::to_string(k) + "    1999\n";
+      for (int a = 1; a <= 100; ++a) {
+        text += "=--[Part " + std::to_string(a) + "] [B]\n";
+        for (int n = 0; n < 600; ++n) text += "x\n";
+        text += "\n";
+      }
+      f.dir.write("PELLIWAX." + std::to_string(k), text);
     }
-    f.dir.write("PELLIWAX." + std::to_string(k), text);
+    press(f, textSearch("x"));
+    f.run();
+    EXPECT_EQ(f.reader.text.matches.size(), reader::kMaxTextMatches);
+    EXPECT_TRUE(f.reader.text.capped);
+    EXPECT_TRUE(
+        startsWith(f.row(25), "\xC4\xC4 Stopped at the limit: 100000 matches in 167 articles of 2 issues \xC4"));
   }
-  press(f, textSearch("x"));
+}
+
+// A search run to its end (the issue PELLIWAX.089 a directory once the reader has started), on
+// the calling thread or on workers.
+Searched searchThrough(void (*write)(const support::TempDir&), std::string_view phrase, bool threads,
+                       const std::vector<KeyCode>& after = {}) {
+  Flow f;
+  write(f.dir);
+  f.host.wholeTextThreads = threads;
+  f.startAt([&f](Reader&) {
+    if (std::filesystem::exists(f.dir.file("PELLIWAX.089"))) {
+      f.dir.remove("PELLIWAX.089");
+      f.dir.mkdir("PELLIWAX.089");
+    }
+    return Next::IssueSelect;
+  });
+  press(f, textSearch(phrase));
+  press(f, after);
   f.run();
-  EXPECT_EQ(f.reader.text.matches.size(), reader::kMaxTextMatches);
-  EXPECT_TRUE(f.reader.text.capped);
-  EXPECT_TRUE(startsWith(f.row(25), "\xC4\xC4 Stopped at the limit: 100000 matches in 167 articles of 2 issues \xC4"));
+  return {matchList(f.reader), f.row(25), f.row(24)};
+}
+
+TEST(TextSearchOnWorkers, FindsWhatOneThreadFinds) {
+  const struct {
+    void (*write)(const support::TempDir&);
+    const char* phrase;
+  } cases[] = {
+      {writeCollection, "modem"},
+      {writeCollection, "e"},
+      {writeCollection, "no such"},
+      {writeLongCollection, "needle"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.phrase);
+    const Searched one = searchThrough(c.write, c.phrase, false);
+    const Searched workers = searchThrough(c.write, c.phrase, true);
+    EXPECT_EQ(workers.matches, one.matches);
+    EXPECT_EQ(workers.bottom, one.bottom);
+    EXPECT_EQ(workers.promptRow, one.promptRow);
+  }
+  EXPECT_NE(
+      searchThrough(writeCollection, "modem", true).bottom.find(" matches in 3 articles of 2 issues, 1 unreadable "),
+      std::string::npos);
+}
+
+TEST(TextSearchOnWorkers, EscStopsItKeepingWhatItFound) {
+  // Esc comes when the first page's rows are read: after the slice that filled the page.
+  Flow f;
+  writeLongCollection(f.dir);
+  f.host.wholeTextThreads = true;
+  DuringSearch seen;
+  typeWhenOpened(f, 100, kEsc, seen);
+  press(f, textSearch("needle"));
+  f.run();
+  // The first 30 of the matches a whole search finds.
+  const std::string all = searchThrough(writeLongCollection, "needle", false).matches;
+  std::size_t end = 0;
+  for (int k = 0; k < 30; ++k) end = all.find(' ', end + 1);
+  EXPECT_EQ(matchList(f.reader), all.substr(0, end));
+  EXPECT_TRUE(startsWith(f.row(25), "\xC4\xC4 Stopped: 30 matches in 3 articles of 3 issues \xC4")) << f.row(25);
+  EXPECT_TRUE(startsWith(f.row(3), " 100 Notes 100  ")) << "the results stay on the screen";
 }
 
 }  // namespace

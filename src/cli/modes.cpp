@@ -15,6 +15,7 @@
 #include "host/host_error.h"
 #include "issue/issue.h"
 #include "issue/text_match.h"
+#include "issue/text_runner.h"
 #include "reader/frame.h"
 #include "reader/text.h"
 #include "viewer/article_line.h"
@@ -37,7 +38,7 @@ struct Run {
   // Where every kPlaceStep-th line of the named issue begins, noted while it is indexed.
   std::vector<viewer::LinePlace> places{};
 
-  void print(std::string text) {
+  void print(std::string_view text) {
     if (!outputGone && !out.write(text)) outputGone = true;
   }
   int status() const { return outputGone ? kUnreadable : kPrinted; }
@@ -202,72 +203,68 @@ std::optional<std::pair<char32_t, std::size_t>> utf8Character(std::string_view t
   return std::pair{ch, length};
 }
 
-// What --grep reads and searches, kept from one issue to the next.
-struct GrepWork {
-  issue::IssueText text;
-  std::string bytes;
-  std::string scratch;
-  std::vector<issue::TextHit> hits;
-};
-
-// Reads issue entry `entry` whole into `w.text`; false, with a note, when it cannot be read.
-bool readWholeIssue(Run& run, int entry, GrepWork& w) {
-  const std::string& path = run.r.catalogue.entries[entry].path;
-  try {
-    run.r.host.openInput(path);
-    run.r.host.readText(w.bytes);
-  } catch (const host::HostError& e) {
-    run.r.host.closeInput();
-    run.out.note("passed over " + console::cp437ToUtf8(bareName(path)) + ": " + e.what());
-    return false;
-  }
-  run.r.host.closeInput();
-  w.text.take(w.bytes);
-  return true;
-}
-
-// Prints the hits of one issue: each line as --cat prints it, the phrase lit as the viewer's
-// find lights it.
-void printHits(Run& run, int entry, const std::string& phrase, const GrepWork& w) {
-  const std::string file = console::cp437ToUtf8(bareName(run.r.catalogue.entries[entry].path)) + ":";
-  const reader::ArticleTable& index = w.text.index();
-  viewer::LineView view{.found = run.colour, .findLength = static_cast<int>(phrase.size())};
+// The lines --grep prints for one issue's hits: each line as --cat prints it, the phrase lit as
+// the viewer's find lights it, after `file` (the issue's name and ":"). Runs on the runner's
+// workers: it reads only its arguments.
+void printHits(const std::string& file, bool colour, const std::string& phrase, const issue::IssueText& text,
+               const std::vector<issue::TextHit>& hits, std::string& lines) {
+  const reader::ArticleTable& index = text.index();
+  viewer::LineView view{.found = colour, .findLength = static_cast<int>(phrase.size())};
   int article = 0;
-  for (const issue::TextHit& hit : w.hits) {
+  for (const issue::TextHit& hit : hits) {
     if (hit.article != article) {
       article = hit.article;
       view.kind = index.entries[article].kind;
-      view.rateColumn = viewer::rateColumnOf(w.text.storedLine(article, 1));
+      view.rateColumn = viewer::rateColumnOf(text.storedLine(article, 1));
     }
-    const std::string stored = w.text.storedLine(article, hit.line);
+    const std::string stored = text.storedLine(article, hit.line);
     view.findLine = hit.line;
     view.findColumn = viewer::highlightColumn(stored, hit.column);
-    run.print(file + std::to_string(article) + ":" + std::to_string(hit.line) + ":" +
-              cellsLine(viewer::renderArticleLine(stored, hit.line, view), run.colour));
-    if (run.outputGone) return;
+    lines += file;
+    lines += std::to_string(article);
+    lines += ':';
+    lines += std::to_string(hit.line);
+    lines += ':';
+    lines += cellsLine(viewer::renderArticleLine(stored, hit.line, view), colour);
   }
 }
 
-// Every issue of the catalogue in its order, searched as the text search searches.
+// Every issue of the catalogue in its order, searched as the text search searches (on the
+// runner's workers, which also make the lines to print).
 int grepCollection(Run& run) {
   const reader::IssueCatalogue& catalogue = run.r.catalogue;
   if (catalogue.entryCount < reader::kFirstIssueEntry) return run.notFound(std::string(reader::kNoIssuesMessage));
   const std::optional<std::string> phrase = searchPhrase(run.line.operands[0]);
-  GrepWork w;
+  // A phrase that no line can hold (and the empty one, which the command line refuses) finds
+  // nothing, but every issue is still read, so that one that cannot be read is noted.
+  const std::string searched = phrase.value_or(std::string());
+  std::vector<std::string> files(static_cast<std::size_t>(catalogue.entryCount + 1));
+  for (int e = reader::kFirstIssueEntry; e <= catalogue.entryCount; ++e)
+    files[static_cast<std::size_t>(e)] = console::cp437ToUtf8(bareName(catalogue.entries[e].path)) + ":";
+  const bool colour = run.colour;
+  issue::TextSearchRunner runner(
+      run.r.host, catalogue, reader::kFirstIssueEntry, catalogue.entryCount, searched,
+      [&files, colour, &searched](int entry, const issue::IssueText& text, const std::vector<issue::TextHit>& hits,
+                                  std::string& lines) {
+        printHits(files[static_cast<std::size_t>(entry)], colour, searched, text, hits, lines);
+      });
   bool matched = false;
   bool passedOver = false;
-  for (int e = reader::kFirstIssueEntry; e <= catalogue.entryCount; ++e) {
-    if (!readWholeIssue(run, e, w)) {
+  while (const issue::IssueHits* found = runner.next()) {
+    if (!found->readable) {
+      const std::string& path = catalogue.entries[found->entry].path;
+      run.out.note("passed over " + console::cp437ToUtf8(bareName(path)) + ": " + found->failure);
       passedOver = true;
       continue;
     }
-    // An empty phrase would stand in every line; the command line refuses one.
-    if (!phrase || phrase->empty()) continue;
-    w.hits.clear();
-    issue::findTextHits(*phrase, w.text, w.hits, w.scratch);
-    printHits(run, e, *phrase, w);
+    // A line at a time, so that nothing is tried after a line the output refused.
+    for (std::string_view lines = found->made; !lines.empty() && !run.outputGone;) {
+      const std::size_t end = std::min(lines.find('\n'), lines.size() - 1) + 1;
+      run.print(lines.substr(0, end));
+      lines.remove_prefix(end);
+    }
     if (run.outputGone) return kUnreadable;
-    matched = matched || !w.hits.empty();
+    matched = matched || !found->hits.empty();
   }
   if (passedOver) return kUnreadable;
   return matched ? kPrinted : kNotFound;

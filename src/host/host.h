@@ -64,6 +64,25 @@ class Host {
   virtual void closeInput() = 0;
   virtual bool inputOpen() const = 0;
 
+  // The whole text file `name` into `text`, as openInput and readText would read it (its lines
+  // with their line ends, up to a Ctrl-Z), with the same errors; the storage `text` brings is
+  // reused. A host that can read from several threads at once does so without the input channel;
+  // this one goes through the channel, closing what it held, on the calling thread only.
+  virtual void readWholeText(const std::string& name, std::string& text) {
+    closeInput();
+    try {
+      openInput(name);
+      readText(text);
+    } catch (...) {
+      closeInput();
+      throw;
+    }
+    closeInput();
+  }
+  // How many threads may call readWholeText at the same time; 1 when only the thread that uses
+  // the rest of the host may.
+  virtual int wholeTextReaders() const { return 1; }
+
   // The output channel: a text file (created or emptied) or a printer device ("LPT1:", "PRN:BIN").
   // A file the user may not write is refused. An operation that fails leaves the channel closed; a
   // file written beside its target part-way is dropped and an earlier file of that name stays as

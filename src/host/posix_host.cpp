@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -600,19 +601,33 @@ std::string PosixHost::findNext() {
 
 // ---- Input channel ----
 
+// A name that stands on disk as written (as discovery's names do) is opened at once; only when
+// that finds nothing are its components looked up case-insensitively.
+int PosixHost::openReadable(const std::string& name, const char* operation, struct stat& info) const {
+  checkFileName(name, operation);
+  if (classifyName(name).kind != NameKind::kFile) throw HostError(error::kDeviceUnavailable, operation, name);
+  const std::optional<std::string> mapped = toPosixPath(name);
+  if (!mapped) throw HostError(error::kDeviceUnavailable, operation, name);
+  const bool relative = !baseDirectory_.empty() && !mapped->starts_with('/');
+  int fd = open(relative ? (baseDirectory_ + "/" + *mapped).c_str() : mapped->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    const std::string path = resolvePath(name, operation);
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw HostError(inputOpenError(errno, path), operation, name);
+  }
+  if (fd < 0) throw HostError(inputOpenError(errno, *mapped), operation, name);
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    close(fd);
+    throw HostError(error::kPathFileAccess, operation, name);
+  }
+  return fd;
+}
+
 void PosixHost::openInput(const std::string& name) {
   static constexpr const char* kOperation = "open input";
   if (inputOpen()) throw HostError(error::kFileAlreadyOpen, kOperation, name);
-  checkFileName(name, kOperation);
-  if (classifyName(name).kind != NameKind::kFile) throw HostError(error::kDeviceUnavailable, kOperation, name);
-  const std::string path = resolvePath(name, kOperation);
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw HostError(inputOpenError(errno, path), kOperation, name);
   struct stat info {};
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    close(fd);
-    throw HostError(error::kPathFileAccess, kOperation, name);
-  }
+  const int fd = openReadable(name, kOperation, info);
   // Not zero-filled: a page of the buffer becomes resident only when a read fills it, and
   // discovery reads no more than the first small chunk of each issue.
   if (!inputBuffer_) inputBuffer_ = std::make_unique_for_overwrite<char[]>(kInputChunk);
@@ -713,6 +728,41 @@ bool PosixHost::readText(std::string& text) {
   }
   return !text.empty();
 }
+
+// The file's size plus one byte in the first read, so that the second sees its end; a file that
+// grew meanwhile is read on to its end.
+void PosixHost::readWholeText(const std::string& name, std::string& text) {
+  struct stat info {};
+  const int fd = openReadable(name, "open input", info);
+  const std::size_t size = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+  if (text.capacity() < size + 1) {
+    // New storage with room to spare, so that the next file, a little larger, fits in it too;
+    // what the old storage held is not copied.
+    text.clear();
+    text.reserve(size + size / 16);
+  }
+  if (text.size() < size + 1) text.resize(size + 1);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == text.size()) text.resize(used + kInputChunk);
+    const ssize_t count = read(fd, text.data() + used, text.size() - used);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      close(fd);
+      text.clear();
+      throw HostError(error::kDeviceIo, "read input", name);
+    }
+    if (count == 0) break;
+    used += static_cast<std::size_t>(count);
+  }
+  close(fd);
+  // A Ctrl-Z ends the file.
+  const void* ctrlZ = std::memchr(text.data(), kCtrlZ, used);
+  text.resize(ctrlZ ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - text.data()) : used);
+}
+
+// Each call opens, reads and closes a descriptor of its own and changes no member of the host.
+int PosixHost::wholeTextReaders() const { return std::numeric_limits<int>::max(); }
 
 bool PosixHost::viewLine(std::string_view& line) {
   if (inputOpen() && inputPos_ < inputEnd_) {

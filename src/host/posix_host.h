@@ -10,6 +10,7 @@
  */
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -59,6 +60,10 @@ class PosixHost : public Host {
   bool endOfInput() override;
   void closeInput() override;
   bool inputOpen() const override { return inputFd_ >= 0; }
+  // With a descriptor of its own for each call, from any number of threads; the input channel is
+  // left as it was.
+  void readWholeText(const std::string& name, std::string& text) override;
+  int wholeTextReaders() const override;
 
   void openOutput(const std::string& name) override;
   void openPrinter(const std::string& device) override;
@@ -77,6 +82,9 @@ class PosixHost : public Host {
   // component that does not exist as written looked up case-insensitively in its directory.
   // `operation` names the failure (HostError 68) when the name is on a drive that does not exist.
   std::string resolvePath(const std::string& dosName, const char* operation) const;
+  // Opens the text file `name` for reading, its status in `info`; the descriptor, or HostError as
+  // openInput fails.
+  int openReadable(const std::string& name, const char* operation, struct stat& info) const;
   bool fillInput();
   void flushOutput();
   void abandonOutput();

@@ -18,6 +18,9 @@ void newSearch(Reader& r, const std::string& typed) {
   t.typed = typed;
   t.phrase = reader::upperCase(typed);
   t.matches.clear();
+  // Room for every match the search may keep, taken at once: only the part filled is ever in
+  // memory, and the list never moves (a move would hold it twice at its peak).
+  t.matches.reserve(reader::kMaxTextMatches);
   t.nextIssue = r.catalogue.entryCount >= reader::kFirstIssueEntry ? reader::kFirstIssueEntry : 0;
   t.unreadable = t.articlesFound = t.issuesFound = 0;
   t.stopped = t.capped = t.shown = false;

@@ -5,9 +5,10 @@
  * in the find highlight's colours. The bottom rule says how far the search has gone, and then what
  * it found.
  *
- * The search runs on this screen, one issue at a time: after each issue the new matches are
- * drawn, the bottom rule is brought up to date and the keyboard is looked at, so keys work while it
- * runs. The rows are drawn first when a page is full or the search has ended. A match is kept as
+ * The search runs on this screen (issue/text_runner.h: on worker threads where the host allows,
+ * taken in catalogue order): after each issue taken, and those after it already searched, the new
+ * matches are drawn, the bottom rule is brought up to date and the keyboard is looked at, so keys
+ * work while it runs. The rows are drawn first when a page is full or the search has ended. A match is kept as
  * its numbers only; the page's rows are read again from the issue files when a page is entered.
  * Esc or T stop a running search and keep what it found; Esc afterwards goes back to the screen
  * the search was asked on, as it was.
@@ -20,6 +21,7 @@
 #include "host/host_error.h"
 #include "issue/issue.h"
 #include "issue/text_match.h"
+#include "issue/text_runner.h"
 #include "reader/frame.h"
 #include "reader/key_rules.h"
 #include "reader/list_screen.h"
@@ -157,18 +159,21 @@ int noSkip(const Reader&, int entry) { return entry; }
 
 // ---- reading issues
 
-// The screen's working storage: the issue read last, and the hits of one issue.
+// The screen's working storage: the issue whose rows were read last, and the search while it
+// runs on the screen.
 struct Work {
   issue::IssueText issue;
   int issueEntry = 0;  // the entry `issue` holds, or 0
   std::string bytes;   // storage for the next file read
-  std::vector<issue::TextHit> hits;
-  std::string scratch;
+  std::optional<issue::TextSearchRunner> runner;
 };
 
 // Reads issue entry `entry` into `w.issue` through the input channel, whole; false when it cannot
 // be read.
 bool readIssue(Reader& r, int entry, Work& w) {
+  // The issue's storage is read into again: one issue's size of memory, not two.
+  w.bytes.clear();
+  w.issue.take(w.bytes);
   // The channel may still hold the file of the article list the search was asked on.
   r.host.closeInput();
   try {
@@ -225,18 +230,27 @@ void addMatches(Reader& r, int entry, const std::vector<issue::TextHit>& hits) {
   }
 }
 
-// Searches the next issue entry; the search ends after the last one or at the limit.
-void searchNextIssue(Reader& r, Work& w) {
+// Whether the first page is full but not drawn yet: the slice ends there, so that it is drawn at
+// once.
+bool firstPageFull(const Reader& r) { return !r.text.shown && matchCount(r) >= reader::kListRows; }
+
+// Takes the next issue entry's findings, and those after it that are already there; the search
+// ends after the last one or at the limit. The runner starts at the next entry when the screen
+// is entered, and ends (its workers with it) when the search does or the screen is left.
+void searchNextIssues(Reader& r, Work& w) {
   reader::TextSearchState& t = r.text;
-  int entry = t.nextIssue;
-  w.issueEntry = entry;
-  w.hits.clear();
-  if (readIssue(r, entry, w))
-    issue::findTextHits(t.phrase, w.issue, w.hits, w.scratch);
-  else
-    ++t.unreadable;
-  addMatches(r, entry, w.hits);
-  t.nextIssue = entry < r.catalogue.entryCount && !t.capped ? entry + 1 : 0;
+  if (!w.runner) w.runner.emplace(r.host, r.catalogue, t.nextIssue, r.catalogue.entryCount, t.phrase);
+  do {
+    const issue::IssueHits* found = w.runner->next();
+    if (found == nullptr) {
+      t.nextIssue = 0;
+      break;
+    }
+    if (!found->readable) ++t.unreadable;
+    addMatches(r, found->entry, found->hits);
+    t.nextIssue = found->entry < r.catalogue.entryCount && !t.capped ? found->entry + 1 : 0;
+  } while (running(r) && !firstPageFull(r) && w.runner->nextReady());
+  if (!running(r)) w.runner.reset();
 }
 
 // ---- leaving
@@ -416,7 +430,7 @@ Next drawTextResults(Reader& r) {
   for (;;) {
     std::optional<KeyCode> key;
     if (running(r)) {
-      searchNextIssue(r, w);
+      searchNextIssues(r, w);
       showProgress(r, w, drawn);
       if (!running(r) && matchCount(r) == 0) return noMatch(r);
       if (barShown(r)) reader::drawListBar(r, kResults, kBarBackground);
@@ -428,6 +442,8 @@ Next drawTextResults(Reader& r) {
     if (!key) continue;
     if (barShown(r)) removeBar(r);
     if (Outcome next = handleKey(r, *key)) return *next;
+    // A key that stopped the search ends its workers now.
+    if (!running(r)) w.runner.reset();
     showProgress(r, w, drawn);
   }
 }

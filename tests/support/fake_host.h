@@ -58,6 +58,19 @@ class FakeHost : public host::PosixHost {
     return PosixHost::collectionKey();
   }
 
+  // Whole files are read through the input channel, on the calling thread, as a host without
+  // threads reads them: the hooks above see every read, and a flow runs the same way every time.
+  // A test that sets `wholeTextThreads` gets the POSIX host's reads from any thread instead (which
+  // no hook sees).
+  void readWholeText(const std::string& name, std::string& text) override {
+    if (wholeTextThreads)
+      PosixHost::readWholeText(name, text);
+    else
+      Host::readWholeText(name, text);
+  }
+  int wholeTextReaders() const override { return wholeTextThreads ? PosixHost::wholeTextReaders() : 1; }
+  bool wholeTextThreads = false;
+
   std::vector<std::string> commands;                // every command line, in order
   std::vector<std::string> silentCommands;          // those run by shellSilently, in order
   std::function<void(const std::string&)> onShell;  // the moment a command "runs"
