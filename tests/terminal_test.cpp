@@ -1106,6 +1106,21 @@ TEST_F(TerminalOnPty, AResizeWhileStoppedIsFollowedAfterContinuing) {
   EXPECT_EQ(backend_.pollKey(), std::nullopt);
 }
 
+// Continued after Ctrl-Z in the middle of an animation (presents with no key wait between them):
+// the shell and ncurses' own repaint of its stale picture have written over the page, so the next
+// present draws the whole page again, not only what changed.
+TEST_F(TerminalOnPty, APresentAfterContinuingDrawsThePageWhole) {
+  backend_.present(page_, 12, 14, false);
+  pty_.take();
+  raise(SIGCONT);
+  backend_.present(page_, 12, 14, false);
+  support::VtScreen terminal(kRows, kColumns);
+  terminal.feed(pty_.take());
+  expectShows(terminal, page_, "the present after continuing");
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(backend_.pollKey(), std::nullopt);
+}
+
 // The terminal is large enough again before a key wait begins, with no present after the resize:
 // ncurses' read never sees that signal. The wait still brings the page back and takes the key; a
 // later resize, which would rescue a stuck request, comes with a key the test does not expect.

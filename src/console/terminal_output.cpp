@@ -693,6 +693,13 @@ void TerminalBackend::present(const Page& page, int cursorRow, int cursorColumn,
   if (!s.resizesCounted || sizeSignals != s.sizeSignalsSeen) {
     s.sizeSignalsSeen = sizeSignals;
     followTerminalSize(s, outputFd_);
+    // After a continue the shell, and ncurses' own repaint of its stale picture, have written to
+    // the terminal; after a resize it may have reflowed: what it shows is not known, as a key
+    // wait that follows the signal also takes it.
+    if (s.resizesCounted) {
+      s.shown.reset();
+      clearok(curscr, TRUE);
+    }
   }
   repaint(s);
 }
