@@ -440,7 +440,8 @@ TEST(TextSearchRunner, WorkersStayAWindowAheadOfWhatIsTaken) {
   writeManyIssues(f);
   CountingHost host(f.console, f.dir.path(), false);
   issue::TextSearchRunner runner(host, f.catalogue, 3, 52, "NEEDLE");
-  const int window = runner.workers() + 2;
+  const int window = runner.window();
+  EXPECT_LT(window, 50) << "the window holds every issue";
   for (int taken = 1; taken <= 3; ++taken) {
     ASSERT_NE(runner.next(), nullptr);
     // However long the taker dawdles, the workers read no further than the window.

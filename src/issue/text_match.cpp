@@ -404,6 +404,8 @@ int textColumn(std::string_view phrase, std::string_view storedLine) {
   return static_cast<int>(reader::instr(reader::upperCase(storedLine), phrase));
 }
 
+static_assert(reader::kMaxArticles + 1 <= 0xFFFF && kMaxArticleLines <= 0xFFFF, "a hit's numbers fit in 16 bits");
+
 void findTextHits(std::string_view phrase, const IssueText& issue, std::vector<TextHit>& hits, std::string& scratch) {
   const std::vector<Candidate> candidates = linesToTest(phrase, issue);
   if (candidates.empty()) return;
@@ -417,7 +419,9 @@ void findTextHits(std::string_view phrase, const IssueText& issue, std::vector<T
     int last = issue.body(a).second;
     for (; it != candidates.end() && it->line <= last; ++it) {
       storeArticleLine(stored, issue.lineFrom(it->offset));
-      if (int column = textColumn(phrase, stored)) hits.push_back({a, it->line - heading, column});
+      if (int column = textColumn(phrase, stored))
+        hits.push_back({static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(it->line - heading),
+                        static_cast<std::uint16_t>(column)});
     }
   }
 }

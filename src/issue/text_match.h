@@ -22,10 +22,12 @@
 
 namespace issue {
 
+// Article, line and column each fit in 16 bits (at most 101 articles, a body of 610 lines, 80
+// columns), which keeps the hits of an issue waiting to be taken small.
 struct TextHit {
-  int article = 0;
-  int line = 0;
-  int column = 0;  // where the phrase starts in the stored line, from 1
+  std::uint16_t article = 0;
+  std::uint16_t line = 0;
+  std::uint16_t column = 0;  // where the phrase starts in the stored line, from 1
 };
 
 // One issue file kept in memory, with its lines as the host's text input splits them (at LF, a

@@ -29,8 +29,9 @@ TextSearchRunner::TextSearchRunner(host::Host& host, const reader::IssueCatalogu
     : host_(host), first_(first), phrase_(std::move(phrase)), work_(std::move(work)) {
   for (int e = first; e <= last; ++e) paths_.push_back(catalogue.entries[e].path);
   const int workers = workerCount(host, static_cast<int>(paths_.size()));
-  // An issue being searched by each worker, and two searched waiting to be taken.
-  slots_.resize(static_cast<std::size_t>(workers > 0 ? workers + 2 : 1));
+  // Two issues for each worker, and two more: a worker seldom waits for the taking thread, which
+  // wakes late on a busy machine; a slot holds only an issue's hits.
+  slots_.resize(static_cast<std::size_t>(workers > 0 ? 2 * workers + 2 : 1));
   // The workers wait for the lock until all have started: a thread starts slowly while others of
   // the process fault in memory.
   std::unique_lock lock(mutex_);

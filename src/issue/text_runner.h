@@ -46,7 +46,7 @@ using IssueWork =
 class TextSearchRunner {
  public:
   // At most this many workers, whatever the machine has.
-  static constexpr int kMostWorkers = 6;
+  static constexpr int kMostWorkers = 8;
 
   // Searches entries `first` to `last` of `catalogue` (none when last < first) for `phrase`
   // (upper-cased); an empty phrase finds nothing, though every issue is still read. The paths are
@@ -67,6 +67,8 @@ class TextSearchRunner {
 
   // The number of worker threads; 0 when the issues are searched on the calling thread.
   int workers() const { return static_cast<int>(threads_.size()); }
+  // How many issues the workers may run ahead of what has been taken.
+  int window() const { return static_cast<int>(slots_.size()); }
 
  private:
   struct Slot {

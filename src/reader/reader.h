@@ -163,14 +163,16 @@ struct HelpReturn {
 };
 
 // One place the text search found: issue entry, article number, and the article's line as the
-// viewer numbers it (1 is the line after the heading).
+// viewer numbers it (1 is the line after the heading). Each fits in 16 bits (at most 100 entries,
+// 101 articles, a line buffer of 630 lines), which halves the list at its cap.
 struct TextMatch {
-  std::int32_t issue = 0;
-  std::int32_t article = 0;
-  std::int32_t line = 0;
+  std::uint16_t issue = 0;
+  std::uint16_t article = 0;
+  std::uint16_t line = 0;
 };
+static_assert(kMaxIssueEntries <= 0xFFFF && kMaxArticles + 1 <= 0xFFFF && kMaxBufferLines <= 0xFFFF);
 
-// At most this many matches are kept (12 bytes each); the search stops when they are reached.
+// At most this many matches are kept (6 bytes each); the search stops when they are reached.
 inline constexpr std::size_t kMaxTextMatches = 100000;
 
 // A result row of the page shown: read again from the issue file when the page is drawn.

@@ -226,7 +226,8 @@ void addMatches(Reader& r, int entry, const std::vector<issue::TextHit>& hits) {
     if (lastArticle == 0) ++t.issuesFound;
     if (hit.article != lastArticle) ++t.articlesFound;
     lastArticle = hit.article;
-    t.matches.push_back({entry, hit.article, hit.line});
+    t.matches.push_back({static_cast<std::uint16_t>(entry), static_cast<std::uint16_t>(hit.article),
+                         static_cast<std::uint16_t>(hit.line)});
   }
 }
 
