@@ -848,6 +848,12 @@ TEST_F(TerminalOnPty, ViewerScrollUpIsAReverseScrollPlusOneRow) {
       EXPECT_LT(bytes.size(), 150u) << "a scroll and one row";
       EXPECT_NE(bytes.find("line 9: the quick"), std::string::npos);
     }
+    // With the region already set, one move to where the incoming row is drawn, made before the
+    // reverse feed (which keeps the column), and the row's text right after the feed.
+    if (first == 8) {
+      const std::string before = bytes.substr(0, bytes.find("line 8"));
+      EXPECT_TRUE(before.ends_with("\x1b[3H\x1bM")) << "before the row's text: " << testing::PrintToString(before);
+    }
   }
   for (const std::string& sequence : terminal.unknown())
     ADD_FAILURE() << "sequence the model does not know: " << sequence;
@@ -1668,12 +1674,12 @@ TEST(TerminalMoves, ABarMoveErasesItsBlanksInsteadOfWritingThem) {
   };
   const Case cases[] = {
       {"xterm-256color", 25, 80,
-       "\x1b[2A\r   Article 3 of the issue\x1b[29X\n\n\r\x1b[44m   Article 5 of the issue\x1b[28X"},
+       "\x1b[3H   Article 3 of the issue\x1b[29X\n\n\r\x1b[44m   Article 5 of the issue\x1b[28X"},
       {"xterm-256color", 60, 200,
        "\x1b[20;61H   Article 3 of the issue\x1b[29X\n\n\x1b[25D\x1b[44m   Article 5 of the issue\x1b[28X"},
       // No back colour erase: the blanks are written, only the ones that changed.
       {"screen", 25, 80,
-       "\x1bM\x1bM\r   Article 3 of the issue                            \n\n\r\x1b[44m   Article 5 of the issue"
+       "\x1b[3H   Article 3 of the issue                            \n\n\r\x1b[44m   Article 5 of the issue"
        "                            "},
   };
   for (const Case& c : cases) {

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "console/cp437.h"
@@ -99,7 +101,12 @@ void placeControls(Controls& c, PageOrigin origin) {
 // The cursor address of (row, column) of the page.
 const std::string& cupFor(Controls& c, int row, int column) {
   std::string& at = c.cupAt[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
-  if (at.empty()) at = withParameters(c.cup, row - 1 + c.origin.rowOffset, column - 1 + c.origin.columnOffset);
+  if (at.empty()) {
+    at = withParameters(c.cup, row - 1 + c.origin.rowOffset, column - 1 + c.origin.columnOffset);
+    // The ANSI address of the first column leaves its column out: a missing parameter is 1.
+    constexpr std::string_view kAnsiCup = "\033[%i%p1%d;%p2%dH";
+    if (c.cup == kAnsiCup && at.ends_with(";1H")) at.erase(at.size() - 3, 2);
+  }
   return at;
 }
 
@@ -458,6 +465,16 @@ void moveShadowRows(Page& shown, int top, int bottom, const RowShift& shift, int
   std::fill_n(&shown.at(incoming, 1), kColumns * shift.by, blank);
 }
 
+// The first cell from row `top` on where `page` differs from `shown`: where drawing starts.
+std::optional<std::pair<int, int>> firstChange(const Page& shown, const Page& page, int top) {
+  for (int row = top; row <= kRows; ++row) {
+    if (rowShown(page, row, shown, row)) continue;
+    for (int column = 1; column <= kColumns; ++column)
+      if (!looksSame(page.at(row, column), shown.at(row, column))) return std::pair{row, column};
+  }
+  return std::nullopt;
+}
+
 // Rows that moved by a few lines (the viewer scrolled) move on the terminal too: the scrolling
 // region from the first changed row down, scrolled by line feeds at its bottom or reverse line
 // feeds at its top, and the shadow moved with it. Only the rows that came in are then drawn.
@@ -475,10 +492,13 @@ void scrollMovedRows(Output& o, const Screen& s, Page& shown, const Page& page) 
   const int incoming = shift.up ? bottom - shift.by + 1 : top;
   const Cell blank = setIncomingLook(o, s, page.at(incoming, kColumns).attr);
   setRegion(o, top, bottom);
-  // The feeds need only the row; the column is left to the drawing of the rows that came in.
-  moveTo(o, shift.up ? bottom : top, o.row != 0 ? std::min(o.column, kColumns) : 1);
-  for (int k = 0; k < shift.by; ++k) o.out += feed;
   moveShadowRows(shown, top, bottom, shift, incoming, blank);
+  // The feeds need only the row and keep the column, so the cursor goes before them to the column
+  // where the drawing after the scroll starts (one move instead of two), or stays in its own.
+  int column = o.row != 0 ? std::min(o.column, kColumns) : 1;
+  if (const auto first = firstChange(shown, page, top)) column = first->second;
+  moveTo(o, shift.up ? bottom : top, column);
+  for (int k = 0; k < shift.by; ++k) o.out += feed;
 }
 
 // How many blanks from column `from` of `row` on (up to `last`) are drawn by erasing them in
