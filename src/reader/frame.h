@@ -60,12 +60,13 @@ std::optional<std::string> promptEntry(console::Console& c, std::string_view lab
 // cancelled.
 std::optional<std::string> promptWithoutMatch(Reader& r, std::string_view label);
 
-// `text` and " (press a key)" in light red on the prompt row, cut at column 80; a key clears the
-// row again.
-void showPromptRowMessage(console::Console& c, std::string_view text);
+// `text`, `subject` and " (press a key)" in light red on the prompt row; a key clears the row
+// again. A subject (a name or path) too long for the row is shortened in its middle with "...",
+// so that the text and "(press a key)" are seen whole; a text too long itself is cut at column 80.
+void showPromptRowMessage(console::Console& c, std::string_view text, std::string_view subject = {});
 
 // A failure the user can recover from, on the prompt row: "Error 53: File not found: <subject>
-// (press a key)" in light red, cut at column 80. A key clears the row again.
+// (press a key)" in light red, the subject shortened as above. A key clears the row again.
 void showPromptRowError(console::Console& c, int errorNumber, std::string_view subject);
 
 }  // namespace reader
