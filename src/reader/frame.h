@@ -21,13 +21,17 @@ inline constexpr std::uint8_t kRuleChar = 196;
 
 // The colours of the list rows, each a foreground on black (so also the row's attribute byte): an
 // issue's file name and title on the issue list; an article's title, a section's title and an
-// author on the article list. The bar shows an entry in its row's colour. The printing modes show
-// the same rows in the same colours.
+// author on the article list; an issue's number, an article's title and the matching line on the
+// text search's results. The bar shows an entry in its row's colour. The printing modes show the
+// same rows in the same colours.
 inline constexpr std::uint8_t kIssuePathColour = 7;
 inline constexpr std::uint8_t kIssueTitleColour = 3;
 inline constexpr std::uint8_t kArticleTitleColour = 7;
 inline constexpr std::uint8_t kSectionColour = 14;
 inline constexpr std::uint8_t kAuthorColour = 3;
+inline constexpr std::uint8_t kResultIssueColour = 7;
+inline constexpr std::uint8_t kResultTitleColour = 3;
+inline constexpr std::uint8_t kResultLineColour = 7;
 
 // Column at which `title` (with its blank on each side) starts on row 1.
 int titleColumn(std::string_view title);
