@@ -27,7 +27,7 @@ int takeCommandLine(const driver::CommandLine& line) {
     case driver::CommandLine::Action::kHelp: std::fputs(driver::usageText().c_str(), stdout); return 0;
     case driver::CommandLine::Action::kVersion: std::fputs(driver::versionText().c_str(), stdout); return 0;
     case driver::CommandLine::Action::kUsageError:
-      std::fprintf(stderr, "pxread: %s\n%s", line.error.c_str(), driver::usageText().c_str());
+      std::fputs(driver::usageErrorText(line.error).c_str(), stderr);
       return kUsageStatus;
     default: break;
   }

@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -947,6 +949,39 @@ TEST(HostShell, ASilentProgramFinishesBeforeTheNextCommandStarts) {
     ending.shellSilently("slow last > nul");
   }
   EXPECT_EQ(f.dir.read("order.txt"), "first\nsecond\nthird\nlast\n") << "the host's end waits for it";
+}
+
+// The state letter of process `pid` from /proc ('Z' for a zombie), or 0 when there is no such
+// process.
+char processState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  const std::size_t close = line.rfind(')');  // the name in brackets may hold blanks
+  return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 0;
+}
+
+// A music player that has ended is reaped while the reader goes on, with no further command run:
+// it must not stay a zombie until the next music key.
+TEST(HostShell, AFinishedSilentProgramLeavesNoZombie) {
+  HostFixture f;
+  f.dir.mkdir("bin");
+  f.writeScript("bin/quick", "echo $$ > " + f.dir.file("pid.txt") + ".new; mv " + f.dir.file("pid.txt") + ".new " +
+                                 f.dir.file("pid.txt") + "\n");
+  ScopedEnv path("PATH", f.dir.file("bin") + ":/usr/bin:/bin");
+  f.host.shellSilently("quick > nul");
+  pid_t pid = 0;
+  char state = 0;
+  for (int tries = 0; tries < 300; ++tries) {  // up to 3 s
+    if (pid == 0 && std::filesystem::exists(f.dir.file("pid.txt"))) pid = std::stoi(f.dir.read("pid.txt"));
+    if (pid != 0) {
+      state = processState(pid);
+      if (state == 0) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(pid, 0) << "the program did not run";
+  EXPECT_EQ(state, 0) << "process " << pid << " is still there in state " << state;
 }
 
 // A simple command is started without the shell and gets what the shell would have given it: its

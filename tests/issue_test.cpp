@@ -285,6 +285,35 @@ TEST(OpenIssue, AFileThatVanishedIsReportedAndTheListStaysUsable) {
   EXPECT_EQ(f.reader.currentIssue, 4);
 }
 
+// A long path on the error row is shortened in its middle, so that the error's words, the file's
+// name and "(press a key)" stay on the row.
+TEST(OpenIssue, ALongPathOnTheErrorRowKeepsItsEndsAndThePrompt) {
+  const std::string fits(26, 'd');  // the row is full to column 80
+  const struct {
+    std::string directory;
+    std::string row24;
+  } cases[] = {
+      {fits, " Error 53: File not found: " + fits + "\\PELLIWAX.087 (press a key)"},
+      {fits + "e", " Error 53: File not found: " + std::string(18, 'd') + "...dddde\\PELLIWAX.087 (press a key)"},
+      {"abc" + std::string(120, 'x') + "yz",
+       " Error 53: File not found: abc" + std::string(15, 'x') + "...xxxyz\\PELLIWAX.087 (press a key)"},
+  };
+  for (const auto& c : cases) {
+    Flow f;
+    f.dir.mkdir(c.directory);
+    f.dir.write(c.directory + "/PELLIWAX.087", kIssueLine);
+    f.dir.write("PXREAD.CFG", "PATH=" + c.directory);
+    std::string row24;
+    f.keys({kDown});
+    f.then([&] { f.dir.remove(c.directory + "/PELLIWAX.087"); });
+    f.keys({kEnter});
+    f.then([&] { row24 = f.row(24); });
+    f.run();
+    EXPECT_EQ(row24, c.row24) << c.directory.size();
+    EXPECT_LE(row24.size(), 80u);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -1178,6 +1178,37 @@ TEST_F(TerminalOnPty, HandOverKeepsTheScreenAndTakeBackRepaintsIt) {
   EXPECT_NE(repaint.find("marker-20"), std::string::npos);
 }
 
+// The number of times `needle` stands in `bytes`.
+std::size_t occurrences(std::string_view bytes, std::string_view needle) {
+  std::size_t count = 0;
+  for (std::size_t at = bytes.find(needle); at != std::string_view::npos; at = bytes.find(needle, at + needle.size()))
+    ++count;
+  return count;
+}
+
+// A page drawn whole goes back to plain attributes once, at its clear, whether the terminal was
+// the reader's (a repaint after continuing) or a shell command's (the return from it): the sample
+// page's colours need no other reset on a terminal of 256 colours.
+TEST_F(TerminalOnPty, AWholeRepaintResetsTheAttributesOnce) {
+  const std::string sgr0 = "\x1b(B\x1b[m";  // xterm-256color's
+  raise(SIGCONT);
+  backend_.present(page_, 12, 14, false);
+  std::string repaint = pty_.take();
+  ASSERT_NE(repaint.find("marker-12"), std::string::npos) << "not drawn whole";
+  EXPECT_EQ(occurrences(repaint, sgr0), 1u) << "after continuing" << ::testing::PrintToString(repaint.substr(0, 80));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(backend_.pollKey(), std::nullopt);  // the resize signal that follows the continue
+
+  backend_.handOver(3, 5);
+  pty_.take();
+  backend_.takeBack();
+  backend_.present(page_, 12, 14, false);
+  repaint = pty_.take();
+  ASSERT_NE(repaint.find("marker-12"), std::string::npos) << "not drawn whole";
+  EXPECT_EQ(occurrences(repaint, sgr0), 1u)
+      << "after the return from a command" << ::testing::PrintToString(repaint.substr(0, 80));
+}
+
 TEST_F(TerminalOnPty, LeavingPrintsTheRowsAboveTheCursor) {
   backend_.leaveFullScreen(page_, 2);
   std::string bytes = pty_.take();

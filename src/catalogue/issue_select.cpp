@@ -108,7 +108,7 @@ Outcome goBackToLastPlace(Reader& r) {
   }
   const int entry = issueEntryAt(r, place->issue);
   if (entry == 0 || r.host.findFirst(place->issue).empty()) {
-    reader::showPromptRowMessage(r.console, std::string(kIssueGoneNote) + place->issue);
+    reader::showPromptRowMessage(r.console, kIssueGoneNote, place->issue);
     return std::nullopt;
   }
   r.currentIssue = entry;

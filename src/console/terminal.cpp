@@ -288,6 +288,7 @@ void TerminalBackend::takeBack() {
   vidattr(A_NORMAL);
   clearok(curscr, TRUE);
   forgetTerminal(s.output);
+  attributesReset(s.output);
   s.shown.reset();
   followTerminalSize(s, outputFd_);
 }

@@ -568,17 +568,24 @@ void drawRowChanges(Output& o, const Screen& s, Page& shown, const Page& page, i
 
 // Puts the terminal as ncurses and the shell expect it (whole-screen region, plain attributes,
 // the line-drawing set off) before anything else writes to it; the next present starts afresh.
+// Plain attributes are the terminal's default colours, which a clear that follows at once sets
+// without a second sgr0.
 std::string releaseTerminal(Output& o, const Screen& s) {
   std::string out;
   if (o.regionTop != 1 || o.regionBottom != LINES) out += withParameters(o.controls.csr, 0, LINES - 1);
   if (o.acs) out += o.controls.rmacs;
-  if (o.attr != -1) out += s.resetAttributes;
+  if (o.attr != -1 && o.attr != kDefaultColours) out += s.resetAttributes;
   o.regionTop = 1;
   o.regionBottom = LINES;
   o.row = o.column = 0;
-  o.attr = -1;
+  if (o.attr != -1) attributesReset(o);
   o.acs = false;
   return out;
+}
+
+void attributesReset(Output& o) {
+  o.attr = kDefaultColours;
+  o.acs = false;  // sgr0 also ends the line-drawing set on the terminals that have one
 }
 
 // Another program wrote to the terminal: nothing of its state is known.
@@ -602,6 +609,7 @@ void showEnlargeRequest(Screen& s) {
     s.tooSmall = true;
     s.shown.reset();
     std::string out = releaseTerminal(s.output, s);
+    s.output.attr = -1;  // ncurses draws the request in attributes of its own
     if (s.cursorMode != 0) out += s.hideCursor;
     s.cursorMode = 0;
     writeAll(fileno(s.out), out);

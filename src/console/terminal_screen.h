@@ -144,6 +144,8 @@ Controls readControls();
 std::array<Glyph, 256> glyphTable(bool utf8, const Controls& c);
 std::string releaseTerminal(Output& o, const Screen& s);
 void forgetTerminal(Output& o);
+// The terminal has just been sent sgr0: it stands in its default colours.
+void attributesReset(Output& o);
 void followTerminalSize(Screen& s, int fd);
 void repaint(Screen& s);
 void repaintAfterResize(Screen& s);

@@ -81,6 +81,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
   std::vector<std::string> words;
   bool optionsEnded = false;
   bool colourGiven = false;
+  bool versionAsked = false;
   for (std::string_view argument : arguments) {
     const bool option = !optionsEnded && argument.starts_with('-');
     if (option && argument == "--") {
@@ -88,7 +89,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     } else if (option && (argument == "--help" || argument == "-h")) {
       return {Action::kHelp, "", "", {}, {}, false};
     } else if (option && argument == "--version") {
-      return {Action::kVersion, "", "", {}, {}, false};
+      versionAsked = true;
     } else if (const ModeOption* mode = option ? modeOption(argument) : nullptr) {
       if (result.action != Action::kRun) return usageError("only one of --list, --toc, --cat and --grep can be given");
       result.action = mode->action;
@@ -105,7 +106,15 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       words.emplace_back(argument);
     }
   }
+  if (versionAsked) {
+    if (arguments.size() > 1) return usageError("--version takes no other arguments");
+    return {Action::kVersion, "", "", {}, {}, false};
+  }
   return finish(std::move(result), std::move(words), colourGiven);
+}
+
+std::string usageErrorText(std::string_view error) {
+  return "pxread: " + std::string(error) + "\nTry 'pxread --help' for more information.\n";
 }
 
 std::string usageText() {

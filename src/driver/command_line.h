@@ -25,7 +25,7 @@ struct CommandLine {
     kGrep,        // print every line of every article that holds the phrase operands[0]
     kHelp,        // print the usage on standard output, status 0
     kVersion,     // print the program title on standard output, status 0
-    kUsageError,  // print `error` and the usage on standard error, status 2
+    kUsageError,  // print `error` and a pointer to --help on standard error, status 2
   };
   Action action = Action::kRun;
   std::string directory;
@@ -38,15 +38,17 @@ struct CommandLine {
 // Whether `action` is one of the modes that print the collection instead of running the screens.
 bool isPrintingMode(CommandLine::Action action);
 
-// The arguments after the program's name. They are read from left to right: --help (or -h) and
-// --version answer at once; "--" ends the options; any other word beginning with "-" that is no
-// option is unknown; --mouse may stand anywhere before "--". Words that are not options are the
-// mode's operands, then one directory; a word beyond those is an error, and so is a mode left
-// without its operands.
+// The arguments after the program's name. They are read from left to right: --help (or -h)
+// answers at once; --version is answered when it is the only argument; "--" ends the options; any
+// other word beginning with "-" that is no option is unknown; --mouse may stand anywhere before
+// "--". Words that are not options are the mode's operands, then one directory; a word beyond
+// those is an error, and so is a mode left without its operands.
 CommandLine parseCommandLine(std::span<const std::string_view> arguments);
 
 // The usage and a line on each option, ending with a line end.
 std::string usageText();
+// What a usage error prints: the error on one line, and a line that points to --help.
+std::string usageErrorText(std::string_view error);
 // The program title, "Pelliwax Reader v1.40", with a line end.
 std::string versionText();
 

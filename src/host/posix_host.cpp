@@ -21,6 +21,8 @@
 #include <initializer_list>
 #include <limits>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "host/dos_names.h"
@@ -527,8 +529,9 @@ int startAndWait(console::Console& console, const Invocation& command, SpawnSetu
   pid_t pid = -1;
   if (command.simple) pid = startSimpleCommand(setup, *command.simple);
   // A silent program started directly (the music player, which returns at once leaving the
-  // song playing) is not waited for here: it finishes while the reader goes on, and the next
-  // command waits for it first, so that commands still run one after the other.
+  // song playing) is not waited for here: it finishes while the reader goes on (a thread of the
+  // host's reaps it), and the next command waits for it first, so that commands still run one
+  // after the other.
   const bool waitLater = silent && !handOver && pid >= 0;
   if (pid < 0) pid = setup.start(command.args, cause);
   if (handOver && pid >= 0) console.childStarted(pid);
@@ -542,6 +545,25 @@ int startAndWait(console::Console& console, const Invocation& command, SpawnSetu
   return cause;
 }
 
+// A thread that waits for child `pid`, so that it is reaped as soon as it ends rather than left a
+// zombie until the next command. Every signal is blocked on it: the reader's handlers (the
+// terminal's restore, ncurses' resize and stop) run on the reader's own thread. Nothing when no
+// thread can be started.
+std::optional<std::thread> waiterFor(pid_t pid) {
+  sigset_t all;
+  sigset_t saved;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &saved);
+  std::optional<std::thread> waiter;
+  try {
+    waiter.emplace([pid] { waitFor(pid); });
+  } catch (const std::system_error&) {
+    waiter.reset();
+  }
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  return waiter;
+}
+
 }  // namespace
 
 void PosixHost::shell(const std::string& commandLine) { runCommand(commandLine, false); }
@@ -550,8 +572,18 @@ void PosixHost::shellSilently(const std::string& commandLine) { runCommand(comma
 
 void PosixHost::finishCommand() {
   if (unfinishedCommand_ < 0) return;
-  waitFor(unfinishedCommand_);
+  if (commandWaiter_.joinable())
+    commandWaiter_.join();
+  else
+    waitFor(unfinishedCommand_);
   unfinishedCommand_ = -1;
+}
+
+// The silent command left to finish is waited for on a thread of its own; where none can be
+// started, the next command waits for it.
+void PosixHost::reapWhenFinished() {
+  if (unfinishedCommand_ < 0) return;
+  if (std::optional<std::thread> waiter = waiterFor(unfinishedCommand_)) commandWaiter_ = std::move(*waiter);
 }
 
 void PosixHost::runCommand(const std::string& commandLine, bool silent) {
@@ -575,6 +607,7 @@ void PosixHost::runCommand(const std::string& commandLine, bool silent) {
   const bool handOver = !quiet && console_.fullScreen();
 
   const int cause = startAndWait(console_, command, setup, silent, handOver, unfinishedCommand_);
+  reapWhenFinished();
   if (cause != 0) throw HostError(error::kFileNotFound, "shell", interpreter);
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "console/console.h"
@@ -95,6 +96,7 @@ class PosixHost : public Host {
   void runCommand(const std::string& commandLine, bool silent);
   // Waits for the silent command that was started last, if it has not been waited for yet.
   void finishCommand();
+  void reapWhenFinished();
 
   console::Console& console_;
   std::string baseDirectory_;
@@ -123,6 +125,7 @@ class PosixHost : public Host {
   std::string_view lineEnd_ = "\n";
   pid_t printerPid_ = -1;
   pid_t unfinishedCommand_ = -1;  // a silent command left to finish on its own
+  std::thread commandWaiter_;     // waits for it, so that it is reaped when it ends
 };
 
 }  // namespace host

@@ -74,12 +74,33 @@ std::optional<std::string> promptWithoutMatch(Reader& r, std::string_view label)
   return entry;
 }
 
-void showPromptRowMessage(console::Console& c, std::string_view text) {
+namespace {
+
+constexpr std::string_view kPressAKey = " (press a key)";
+constexpr std::string_view kElision = "...";
+
+// `subject` in at most `room` characters: whole when it fits, else its beginning, "..." and its
+// end (the end a little longer: a path's file name stands there); "" when not even that fits.
+std::string shortenedInMiddle(std::string_view subject, std::size_t room) {
+  if (subject.size() <= room) return std::string(subject);
+  if (room < kElision.size() + 2) return {};
+  const std::size_t kept = room - kElision.size();
+  const std::size_t head = kept / 2;
+  return std::string(subject.substr(0, head)) + std::string(kElision) +
+         std::string(subject.substr(subject.size() - (kept - head)));
+}
+
+}  // namespace
+
+void showPromptRowMessage(console::Console& c, std::string_view text, std::string_view subject) {
   constexpr int kErrorColour = 12;
+  constexpr std::size_t kWidth = console::kColumns - 1;  // columns 2 to 80
   c.locate(kPromptRow, 2);
   c.colour(kErrorColour, 0);
-  std::string shown = std::string(text) + " (press a key)";
-  c.print(std::string_view(shown).substr(0, console::kColumns - 1));
+  const std::size_t fixed = text.size() + kPressAKey.size();
+  std::string shown =
+      std::string(text) + shortenedInMiddle(subject, fixed < kWidth ? kWidth - fixed : 0) + std::string(kPressAKey);
+  c.print(std::string_view(shown).substr(0, kWidth));
   c.waitKey();
   c.locate(kPromptRow, 2);
   c.colour(7, 0);
@@ -87,8 +108,7 @@ void showPromptRowMessage(console::Console& c, std::string_view text) {
 }
 
 void showPromptRowError(console::Console& c, int errorNumber, std::string_view subject) {
-  showPromptRowMessage(
-      c, "Error " + std::to_string(errorNumber) + ": " + host::errorText(errorNumber) + ": " + std::string(subject));
+  showPromptRowMessage(c, "Error " + std::to_string(errorNumber) + ": " + host::errorText(errorNumber) + ": ", subject);
 }
 
 }  // namespace reader

@@ -21,13 +21,17 @@ inline constexpr std::uint8_t kRuleChar = 196;
 
 // The colours of the list rows, each a foreground on black (so also the row's attribute byte): an
 // issue's file name and title on the issue list; an article's title, a section's title and an
-// author on the article list. The bar shows an entry in its row's colour. The printing modes show
-// the same rows in the same colours.
+// author on the article list; an issue's number, an article's title and the matching line on the
+// text search's results. The bar shows an entry in its row's colour. The printing modes show the
+// same rows in the same colours.
 inline constexpr std::uint8_t kIssuePathColour = 7;
 inline constexpr std::uint8_t kIssueTitleColour = 3;
 inline constexpr std::uint8_t kArticleTitleColour = 7;
 inline constexpr std::uint8_t kSectionColour = 14;
 inline constexpr std::uint8_t kAuthorColour = 3;
+inline constexpr std::uint8_t kResultIssueColour = 7;
+inline constexpr std::uint8_t kResultTitleColour = 3;
+inline constexpr std::uint8_t kResultLineColour = 7;
 
 // Column at which `title` (with its blank on each side) starts on row 1.
 int titleColumn(std::string_view title);
@@ -60,12 +64,13 @@ std::optional<std::string> promptEntry(console::Console& c, std::string_view lab
 // cancelled.
 std::optional<std::string> promptWithoutMatch(Reader& r, std::string_view label);
 
-// `text` and " (press a key)" in light red on the prompt row, cut at column 80; a key clears the
-// row again.
-void showPromptRowMessage(console::Console& c, std::string_view text);
+// `text`, `subject` and " (press a key)" in light red on the prompt row; a key clears the row
+// again. A subject (a name or path) too long for the row is shortened in its middle with "...",
+// so that the text and "(press a key)" are seen whole; a text too long itself is cut at column 80.
+void showPromptRowMessage(console::Console& c, std::string_view text, std::string_view subject = {});
 
 // A failure the user can recover from, on the prompt row: "Error 53: File not found: <subject>
-// (press a key)" in light red, cut at column 80. A key clears the row again.
+// (press a key)" in light red, the subject shortened as above. A key clears the row again.
 void showPromptRowError(console::Console& c, int errorNumber, std::string_view subject);
 
 }  // namespace reader

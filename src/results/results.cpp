@@ -121,10 +121,10 @@ void drawRow(const Reader& r, int entry, int row) {
   if (shown == nullptr) return;
   console::Console& c = r.console;
   c.locate(row, kNumberColumn);
-  c.colour(7);
+  c.colour(reader::kResultIssueColour);
   c.print(shown->number);
   c.locate(row, kTitleColumn);
-  c.colour(3);
+  c.colour(reader::kResultTitleColour);
   c.print(std::string_view(shown->title).substr(0, kTitleChars));
   int length = static_cast<int>(r.text.phrase.size());
   int from = shownFrom(shown->column, length);
@@ -134,7 +134,7 @@ void drawRow(const Reader& r, int entry, int row) {
   for (int k = 0; k < static_cast<int>(part.size()); ++k) {
     int column = from + k;
     bool lit = shown->column > 0 && column >= shown->column && column < shown->column + length;
-    c.colour(lit ? kHighlight & 15 : 7, lit ? kHighlight >> 4 : 0);
+    c.colour(lit ? kHighlight & 15 : reader::kResultLineColour, lit ? kHighlight >> 4 : 0);
     c.print(part.substr(static_cast<std::size_t>(k), 1));
   }
   c.colour(7, 0);
@@ -149,7 +149,7 @@ reader::BarText bar(const Reader& r, int entry) {
     text += std::string_view(shown->title).substr(0, kTitleChars);
   }
   text.resize(static_cast<std::size_t>(kBarChars), ' ');
-  return {1, 7, text};
+  return {1, reader::kResultIssueColour, text};
 }
 
 void enter(Reader& r) { r.cursor = std::max(1, r.currentResult); }

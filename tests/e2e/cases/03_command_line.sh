@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The command line: --version and --help print and end with status 0, also without a
-# terminal; an unknown option and a missing directory are refused on standard error with status
-# 2; a directory named on the line is read as if the reader had been started there.
+# terminal; an unknown option, a stray word and a missing directory are refused on standard error
+# with status 2; a directory named on the line is read as if the reader had been started there.
 # Usage: 03_command_line.sh PXREAD SAMPLES_DIR
 # shellcheck source=../case.sh
 . "$(dirname "$0")/../case.sh"
@@ -12,10 +12,17 @@ out=$("$pxread" --version 2> "$work/version.err"); status=$?
 out=$("$pxread" --help 2> "$work/help.err"); status=$?
 echo "$out" | head -n 1 | grep -q '^Usage: pxread \[DIRECTORY\]$' && [ "$status" -eq 0 ] && [ ! -s "$work/help.err" ] \
   && pass "--help: the usage on standard output, status 0" || fail "--help: '$out', status $status"
-"$pxread" --bogus > "$work/bogus.out" 2> "$work/bogus.err"; status=$?
-[ "$status" -eq 2 ] && [ ! -s "$work/bogus.out" ] && [ "$(head -n 1 "$work/bogus.err")" = "pxread: unknown option --bogus" ] \
-  && grep -q '^Usage: pxread' "$work/bogus.err" && pass "unknown option: refused on standard error, status 2" \
-  || fail "unknown option: status $status, out '$(cat "$work/bogus.out")', err '$(cat "$work/bogus.err")'"
+# A usage error is told in one line, with a second that points to --help.
+for refused in "--bogus|unknown option --bogus" "--version extra|--version takes no other arguments" \
+  "one two|only one directory can be named"; do
+  words=${refused%%|*}
+  # shellcheck disable=SC2086 # the words are split on purpose
+  "$pxread" $words > "$work/refused.out" 2> "$work/refused.err"; status=$?
+  expected=$(printf 'pxread: %s\nTry '"'"'pxread --help'"'"' for more information.' "${refused#*|}")
+  [ "$status" -eq 2 ] && [ ! -s "$work/refused.out" ] && [ "$(cat "$work/refused.err")" = "$expected" ] \
+    && pass "pxread $words: refused in two lines on standard error, status 2" \
+    || fail "pxread $words: status $status, out '$(cat "$work/refused.out")', err '$(cat "$work/refused.err")'"
+done
 "$pxread" "$work/no such dir" > "$work/nodir.out" 2> "$work/nodir.err"; status=$?
 [ "$status" -eq 2 ] && [ ! -s "$work/nodir.out" ] && [ "$(wc -l < "$work/nodir.err")" -eq 1 ] \
   && grep -q "no such dir" "$work/nodir.err" && pass "missing directory: one line on standard error, status 2" \
