@@ -60,6 +60,11 @@ Controls readControls() {
   c.bold = capability("bold");
   c.rev = capability("rev");
   c.smul = capability("smul");
+  // Another program (the shell of D, a file saved to /dev/tty) may leave insert mode on, which
+  // pushes the page's cells aside, or origin mode, which takes every cursor address inside the
+  // scroll region. Neither is in ncurses' picture; origin mode has no capability, but every
+  // terminal with ANSI cursor addressing knows DEC private mode 6.
+  c.modesReset = capability("rmir") + (c.cup.rfind("\033[", 0) == 0 ? std::string("\033[?6l") : std::string());
   c.bce = tigetflag("bce") > 0;
   c.xenl = tigetflag("xenl") > 0;
   for (int colour = 0; colour < 16; ++colour) {
@@ -655,6 +660,7 @@ void placePage(Output& o) {
 void clearForPage(Screen& s) {
   Output& o = s.output;
   o.out += releaseTerminal(o, s);
+  o.out += o.controls.modesReset;
   placePage(o);
   const bool black = o.controls.bce;
   setAttribute(o, s, black ? 0x07 : kDefaultColours);
@@ -697,9 +703,11 @@ void repaint(Screen& s) {
   untouchwin(stdscr);
 }
 
-// After a resize the terminal may have reflowed or cleared what it showed.
+// After a resize the terminal may have reflowed or cleared what it showed; after Ctrl-L another
+// program may also have set a scroll region or colours of its own.
 void repaintAfterResize(Screen& s) {
   s.shown.reset();
+  forgetTerminal(s.output);
   clearok(curscr, TRUE);
   repaint(s);
 }

@@ -52,8 +52,9 @@ struct Controls {
   std::string bold;
   std::string rev;
   std::string smul;
-  bool bce = false;   // erasing fills with the current background
-  bool xenl = false;  // after the last column the cursor waits at the row's end
+  std::string modesReset;  // insert mode and origin mode off, as a whole repaint expects them
+  bool bce = false;        // erasing fills with the current background
+  bool xenl = false;       // after the last column the cursor waits at the row's end
   // Expanded, for where the page stands on the terminal: cup for a cell of the page (filled as
   // they are first asked for), vpa for its rows, hpa and cr with a move right for its columns;
   // setaf and setab for the 16 colours.
