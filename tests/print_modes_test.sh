@@ -144,12 +144,14 @@ first=$("$x" --grep sysop 2> "$scratch/grep_head.err" | head -1)
   && pass "--grep | head -1 takes the first match, quietly" || fail "--grep | head -1: '$first' $(cat "$scratch/grep_head.err")"
 
 # A collection through PXREAD.CFG: two search paths, the second of which accepts any PELLIWAX name.
+# The songs play no part: one missing, one on a drive that is not there (which the full screen
+# would report).
 collection=$scratch/collection
 mkdir -p "$collection/new" "$collection/old"
 cp "$samples/PELLIWAX.092" "$collection/new/"
 cp "$samples/PELLIWAX.050" "$samples/PELLIWAX.087" "$collection/old/"
 cp "$samples/PELLIWAX.088" "$collection/"
-printf 'PATH=new\\ old\\\r\nMUSIC1=nothing.mod\r\n' > "$collection/PXREAD.CFG"
+printf 'PATH=new\\ old\\\r\nMUSIC1=nothing.mod\r\nMUSIC2=Q:\\gone.mod A song on no drive\r\n' > "$collection/PXREAD.CFG"
 printf '92\tPELLIWAX.092\tPelliwax Issue 92\n50\tPELLIWAX.050\tPelliwax Issue 50\n87\tPELLIWAX.087\tPelliwax Issue 87\n' \
   > "$scratch/configured.out"
 fixtures=$scratch expect configured_list 0 configured.out "" -- $x --list "$collection"

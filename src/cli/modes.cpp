@@ -333,6 +333,7 @@ std::optional<std::string> searchPhrase(std::string_view utf8) {
 int runMode(Reader& r, const driver::CommandLine& line, bool colour, Output& out, std::string& message) {
   Run run{r, line, colour, out, message};
   try {
+    r.settings.songsUnused = true;
     driver::readCollection(r);
     for (const Mode& mode : kModes)
       if (mode.action == line.action) return mode.run(run);

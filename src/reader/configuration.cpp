@@ -38,7 +38,8 @@ void applyMusic(Reader& r, std::string_view line, std::string_view value) {
     song.description = file.substr(blank + 1);
     file.resize(blank);
   }
-  if (!file.empty()) file = r.host.findFirst(file).empty() ? std::string(kSongNotFound) : lowerCase(file);
+  if (!file.empty() && !r.settings.songsUnused)
+    file = r.host.findFirst(file).empty() ? std::string(kSongNotFound) : lowerCase(file);
   song.file = file;
 }
 

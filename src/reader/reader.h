@@ -56,6 +56,7 @@ struct Settings {
   std::string mailCommand;
   bool mouse = false;        // the wheel and clicks are keys: MOUSE=ON in PXREAD.CFG, or --mouse
   bool mouseOption = false;  // --mouse: the mouse is on whatever PXREAD.CFG says
+  bool songsUnused = false;  // the printing modes play nothing, so the songs' files are not looked for
 };
 
 using SearchPathList = Table<std::string, kMaxSearchPaths>;
