@@ -60,6 +60,25 @@ std::string parameterised(const char* name, int parameter) {
 
 namespace {
 
+SCREEN* currentScreen = nullptr;
+
+}  // namespace
+
+void useScreen(SCREEN* screen) {
+  if (screen == currentScreen) return;
+  set_term(screen);
+  currentScreen = screen;
+}
+
+void deleteScreen(SCREEN* screen) {
+  if (screen == currentScreen) currentScreen = nullptr;
+  delscreen(screen);
+}
+
+void forgetCurrentScreen() { currentScreen = nullptr; }
+
+namespace {
+
 // Only the character class and code set: they are all that ncurses and the glyph table need,
 // and every further category would map one more locale file for nothing.
 void setLocaleOnce() {
@@ -144,12 +163,13 @@ std::unique_ptr<Screen> openScreen(int inputFd, int outputFd) {
   s->in = fdopen(fcntl(inputFd, F_DUPFD_CLOEXEC, 0), "r");
   if (s->out == nullptr || s->in == nullptr) throw std::runtime_error("cannot open the terminal");
   s->screen = newterm(nullptr, s->out, s->in);
+  forgetCurrentScreen();  // newterm made its screen current
   if (s->screen == nullptr) throw std::runtime_error("cannot drive this terminal type (check TERM)");
-  set_term(s->screen);
+  useScreen(s->screen);
   if (capability("cup").empty()) {
     // A terminal without cursor addressing (TERM=dumb) would show the screens as scrolled text.
     endwin();
-    delscreen(s->screen);
+    deleteScreen(s->screen);
     s->screen = nullptr;  // deleted: the Screen's destructor must not delete it again
     throw std::runtime_error("cannot drive this terminal type: it has no cursor addressing (check TERM)");
   }
@@ -189,6 +209,8 @@ std::string TerminalBackend::whyNotDrivable(int outputFd) {
   std::string named = "TERM=";
   for (const char* p = type; *p != '\0' && named.size() < 45; ++p) named += (*p > ' ' && *p < 127) ? *p : '?';
   int status = 0;
+  // setupterm makes its own terminal description current, whatever screen was.
+  forgetCurrentScreen();
   if (setupterm(type, outputFd, &status) != OK) {
     if (status == 1) return named + " is a hardcopy terminal";
     if (status == -1) return "no terminal database was found";
@@ -208,7 +230,7 @@ TerminalBackend::TerminalBackend(int inputFd, int outputFd) : inputFd_(inputFd),
 
 TerminalBackend::~TerminalBackend() {
   if (screen_ && !screen_->left) {
-    set_term(screen_->screen);
+    useScreen(screen_->screen);
     // ncurses knows nothing of the paste and mouse modes: left on, the shell would get them.
     writeAll(outputFd_, std::string(kBracketedPasteOff) + (mouse_ ? std::string(kMouseOff) : std::string()));
     endwin();
@@ -219,7 +241,7 @@ TerminalBackend::~TerminalBackend() {
 TerminalBackend::Screen* TerminalBackend::fullScreen() {
   if (!screen_ || screen_->left) return nullptr;
   // Several backends may exist (tests, benchmarks); ncurses works on the current screen.
-  set_term(screen_->screen);
+  useScreen(screen_->screen);
   return screen_.get();
 }
 

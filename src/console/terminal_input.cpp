@@ -110,7 +110,8 @@ ReadResult takeKey(Screen& s, const TerminalKey& got, bool mouse, KeyCode& key) 
 // paste only while a wait may last: a poll leaves it open).
 ReadResult readKey(Screen& s, int inputFd, int outputFd, int ms, bool mouse, KeyCode& key) {
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+  // Only a wait with a limit asks the clock: a wait for the next key (-1) or a look (0) needs no time.
+  const Clock::time_point deadline = ms > 0 ? Clock::now() + std::chrono::milliseconds(ms) : Clock::time_point{};
   for (;;) {
     followSizeSignals(s, outputFd);
     if (std::optional<TerminalKey> got = s.keys.next()) return takeKey(s, *got, mouse, key);

@@ -104,6 +104,14 @@ struct Output {
   int terminalColumns = kColumns;
 };
 
+// ncurses' current screen, made so only when it is not already: set_term also makes the
+// screen's terminal description current, which costs more than a look at a pointer on every key.
+// Every screen this program makes, deletes or sets goes through these, so the record stays true.
+void useScreen(SCREEN* screen);
+void deleteScreen(SCREEN* screen);
+// Forgets which screen is current (the terminal description was changed behind it).
+void forgetCurrentScreen();
+
 struct TerminalBackend::Screen {
   SCREEN* screen = nullptr;
   std::FILE* out = nullptr;
@@ -126,7 +134,7 @@ struct TerminalBackend::Screen {
   KeyDecoder keys;
 
   ~Screen() {
-    if (screen) delscreen(screen);
+    if (screen) deleteScreen(screen);
     if (out) std::fclose(out);
     if (in) std::fclose(in);
   }

@@ -6,7 +6,9 @@
  * A title or author too long for its row starts at column 1 and is cut at column 80.
  */
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "reader/frame.h"
@@ -41,12 +43,15 @@ int articleLength(const Reader& r) { return r.buffer.lineCount - kTailLines; }
 // are plain cyan on black afterwards.
 void drawCells(console::Console& c, int row, const LineCells& cells) {
   c.locate(row, 1);
+  // A run is at most a row: it is put together in place, not in a string of its own.
+  std::array<char, console::kColumns> run;
   for (std::size_t start = 0; start < cells.size();) {
     std::uint8_t attr = cells[start].attr;
-    std::string run;
-    for (; start < cells.size() && cells[start].attr == attr; ++start) run += static_cast<char>(cells[start].ch);
+    std::size_t length = 0;
+    for (; start < cells.size() && cells[start].attr == attr; ++start)
+      run[length++] = static_cast<char>(cells[start].ch);
     c.colour((attr & 15) | ((attr & 0x80) != 0 ? 16 : 0), (attr >> 4) & 7);
-    c.print(run);
+    c.print(std::string_view(run.data(), length));
   }
   c.colour(kTextColour, 0);
 }
