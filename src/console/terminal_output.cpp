@@ -212,20 +212,29 @@ bool crossesNoMargin(const Output& o, int from, int to) {
   return from < o.regionTop || to >= o.regionTop;
 }
 
+// A move as the terminal takes it: a control sent `times` times over (a single step repeated, or
+// once); empty when the terminal has no such control.
+struct Way {
+  std::string_view text;
+  int times = 1;
+  std::size_t size() const { return text.size() * static_cast<std::size_t>(times); }
+  void put(std::string& out) const {
+    for (int k = 0; k < times; ++k) out += text;
+  }
+};
+
 // The shorter of `count` single steps of `one` and the move by a count `byCount`; empty when the
 // terminal has neither.
-std::string stepsOrCount(const std::string& one, const std::string& byCount, int count) {
+Way stepsOrCount(const std::string& one, const std::string& byCount, int count) {
   constexpr int kMostSteps = 4;
-  std::string steps;
-  if (!one.empty() && count <= kMostSteps)
-    for (int k = 0; k < count; ++k) steps += one;
-  if (steps.empty() || (!byCount.empty() && byCount.size() < steps.size())) return byCount;
+  const Way steps = !one.empty() && count <= kMostSteps ? Way{one, count} : Way{};
+  if (steps.text.empty() || (!byCount.empty() && byCount.size() < steps.size())) return Way{byCount};
   return steps;
 }
 
 // Keeps `candidate` in `best` when it is shorter; an empty candidate is no way at all.
-void keepShorter(std::string& best, bool& found, std::string_view candidate) {
-  if (candidate.empty() || (found && candidate.size() >= best.size())) return;
+void keepShorter(Way& best, bool& found, Way candidate) {
+  if (candidate.text.empty() || (found && candidate.size() >= best.size())) return;
   best = candidate;
   found = true;
 }
@@ -247,7 +256,7 @@ void moveTo(Output& o, int row, int column) {
   }
   // Of moves as short as each other the relative one is taken, so that the page costs the same
   // wherever it stands.
-  std::string vertical;
+  Way vertical;
   bool verticalFound = o.row == row;
   if (!verticalFound) {
     const int from = o.row + c.origin.rowOffset, to = row + c.origin.rowOffset;
@@ -258,9 +267,9 @@ void moveTo(Output& o, int row, int column) {
       else
         keepShorter(vertical, verticalFound, stepsOrCount(c.cuu1, c.cuuBy[rows], static_cast<int>(rows)));
     }
-    keepShorter(vertical, verticalFound, c.vpaAt[static_cast<std::size_t>(row - 1)]);
+    keepShorter(vertical, verticalFound, Way{c.vpaAt[static_cast<std::size_t>(row - 1)]});
   }
-  std::string horizontal;
+  Way horizontal;
   bool horizontalFound = o.column == column;
   if (!horizontalFound) {
     const auto columns = static_cast<std::size_t>(std::abs(column - o.column));
@@ -268,12 +277,12 @@ void moveTo(Output& o, int row, int column) {
       keepShorter(horizontal, horizontalFound, stepsOrCount(c.cuf1, c.cufBy[columns], static_cast<int>(columns)));
     else
       keepShorter(horizontal, horizontalFound, stepsOrCount(c.cub1, c.cubBy[columns], static_cast<int>(columns)));
-    keepShorter(horizontal, horizontalFound, c.crAt[static_cast<std::size_t>(column - 1)]);
-    keepShorter(horizontal, horizontalFound, c.hpaAt[static_cast<std::size_t>(column - 1)]);
+    keepShorter(horizontal, horizontalFound, Way{c.crAt[static_cast<std::size_t>(column - 1)]});
+    keepShorter(horizontal, horizontalFound, Way{c.hpaAt[static_cast<std::size_t>(column - 1)]});
   }
   if (verticalFound && horizontalFound && (cup.empty() || vertical.size() + horizontal.size() <= cup.size())) {
-    o.out += vertical;
-    o.out += horizontal;
+    vertical.put(o.out);
+    horizontal.put(o.out);
   } else {
     o.out += cup;
   }
