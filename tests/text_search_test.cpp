@@ -14,6 +14,8 @@
 #include <tuple>
 #include <vector>
 
+#include "cli/cli.h"
+#include "driver/command_line.h"
 #include "host/host_error.h"
 #include "issue/issue.h"
 #include "issue/text_match.h"
@@ -810,6 +812,63 @@ TEST(TextSearchOnWorkers, FindsWhatOneThreadFinds) {
   EXPECT_NE(
       searchThrough(writeCollection, "modem", true).bottom.find(" matches in 3 articles of 2 issues, 1 unreadable "),
       std::string::npos);
+}
+
+// Generated issues as discovery takes them: named PELLIWAX.101 onwards, with a title line.
+void writeGeneratedCollection(const support::TempDir& dir) {
+  for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+    std::string text = generatedIssue(seed);
+    text.replace(0, text.find('\n'), "Pelliwax Issue " + std::to_string(seed) + "    1997");
+    dir.write("PELLIWAX." + std::to_string(100 + seed), text);
+  }
+}
+
+// What `pxread --grep phrase` prints, as matchList shows the matches: "101:1:2" for each line.
+std::string grepList(void (*write)(const support::TempDir&), const std::string& phrase, bool threads) {
+  struct Lines : cli::Output {
+    bool write(std::string_view text) override {
+      taken += text;
+      return true;
+    }
+    std::string taken;
+  } out;
+  Flow f;
+  write(f.dir);
+  f.host.wholeTextThreads = threads;
+  driver::CommandLine line;
+  line.action = driver::CommandLine::Action::kGrep;
+  line.operands = {phrase};
+  std::string message;
+  const int status = cli::runMode(f.reader, line, false, out, message);
+  EXPECT_EQ(status, out.taken.empty() ? cli::kNotFound : cli::kPrinted) << message;
+  std::string list;
+  for (std::string_view rest = out.taken; !rest.empty();) {
+    const std::string_view printed = rest.substr(0, rest.find('\n'));
+    rest.remove_prefix(std::min(rest.size(), printed.size() + 1));
+    // "PELLIWAX.101:1:2:text": the file's extension, the article and the line.
+    const std::size_t article = printed.find(':') + 1;
+    const std::size_t text = printed.find(':', printed.find(':', article) + 1);
+    list += (list.empty() ? "" : " ") + std::string(printed.substr(article - 4, text - article + 4));
+  }
+  return list;
+}
+
+TEST(TextSearchFromTheCommandLine, GrepPrintsTheLinesTFinds) {
+  std::size_t compared = 0;
+  for (const char* phrase : {"modem", "a modem", "is a  modem", "@", "[", "=", "modem at the end", "a        b"}) {
+    // The matches of T, its search run to the end.
+    Flow f;
+    writeGeneratedCollection(f.dir);
+    press(f, textSearch(phrase));
+    f.run();
+    const std::string found = matchList(f.reader);
+    compared += found.size();
+    for (const bool threads : {false, true}) {
+      SCOPED_TRACE(std::string(phrase) + (threads ? " on workers" : " on one thread"));
+      EXPECT_EQ(grepList(writeGeneratedCollection, phrase, threads), found);
+    }
+  }
+  EXPECT_GT(compared, 10000u) << "T found next to nothing to compare";
 }
 
 TEST(TextSearchOnWorkers, EscStopsItKeepingWhatItFound) {
