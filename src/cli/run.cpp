@@ -46,6 +46,7 @@ class StreamOutput : public Output {
 
 int runOnStandardOutput(const driver::CommandLine& line) {
   host::endQuietlyOnClosedPipe();
+  host::keepLargeBlocksInHeap();
   SilentBackend backend;
   console::Console console(backend);
   host::PosixHost host(console);
