@@ -287,47 +287,53 @@ std::string indexText(const reader::ArticleTable& t) {
 }
 
 TEST(TextSearch, TheScanAndItsIndexAgreeWithTheLoaderOnGeneratedIssues) {
-  Flow f;
-  // The reader starts only on a collection with issues.
-  writeCollection(f.dir);
-  std::vector<std::string> files;
-  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-    files.push_back("GEN." + std::to_string(seed));
-    f.dir.write(files.back(), generatedIssue(seed));
-  }
-  // Thousands of empty lines before the articles: many line ends in every lane of the count.
-  for (const std::string& end : {std::string("\n"), std::string("\r\n")}) {
-    std::string many;
-    for (int k = 0; k < 3000; ++k) many += end;
-    files.push_back("BLANKS." + std::to_string(files.size()));
-    f.dir.write(files.back(), "Pelliwax Issue 9" + end + many + "=--[After] [A]" + end + "x" + end + "a modem" + end +
-                                  end + "=--[End] [B]" + end + "x" + end);
-  }
-  const std::vector<std::string> phrases = {"MODEM",     "A MODEM", "IS A  MODEM", "@", "[",      "`",
-                                            "\xC1",      "\x8E",    "  ",          "=", "XXXX X", "MODEM AT THE END",
-                                            "A        B"};
-  int compared = 0;
-  f.startAt([&](Reader& r) {
-    for (std::size_t k = 0; k < files.size(); ++k) r.catalogue.entries[3 + static_cast<int>(k)] = {files[k], "t"};
-    r.catalogue.entryCount = 2 + static_cast<int>(files.size());
-    for (int entry = 3; entry <= r.catalogue.entryCount; ++entry) {
-      const std::string& path = r.catalogue.entries[entry].path;
-      issue::IssueText text;
-      std::string bytes = f.dir.read(path);
-      text.take(bytes);
-      issue::indexIssue(r, entry);
-      r.host.closeInput();
-      EXPECT_EQ(indexText(text.index()), indexText(r.articles)) << path;
-      for (const std::string& phrase : phrases) {
-        Hits expected = loaderHits(r, entry, phrase);
-        compared += static_cast<int>(expected.size());
-        EXPECT_EQ(scanHits(r, entry, phrase), expected) << path << ", phrase \"" << phrase << "\"";
-      }
+  // With the processor's widest vectors where it has them, and with the 16-byte ones alone.
+  for (const bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "widest vectors" : "16-byte vectors");
+    issue::allowWideScan(wide);
+    Flow f;
+    // The reader starts only on a collection with issues.
+    writeCollection(f.dir);
+    std::vector<std::string> files;
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+      files.push_back("GEN." + std::to_string(seed));
+      f.dir.write(files.back(), generatedIssue(seed));
     }
-    return Next::End;
-  });
-  f.run();
-  EXPECT_GT(compared, 5000) << "the comparison found next to nothing to compare";
+    // Thousands of empty lines before the articles: many line ends in every lane of the count.
+    for (const std::string& end : {std::string("\n"), std::string("\r\n")}) {
+      std::string many;
+      for (int k = 0; k < 3000; ++k) many += end;
+      files.push_back("BLANKS." + std::to_string(files.size()));
+      f.dir.write(files.back(), "Pelliwax Issue 9" + end + many + "=--[After] [A]" + end + "x" + end + "a modem" + end +
+                                    end + "=--[End] [B]" + end + "x" + end);
+    }
+    const std::vector<std::string> phrases = {"MODEM",     "A MODEM", "IS A  MODEM", "@", "[",      "`",
+                                              "\xC1",      "\x8E",    "  ",          "=", "XXXX X", "MODEM AT THE END",
+                                              "A        B"};
+    int compared = 0;
+    f.startAt([&](Reader& r) {
+      for (std::size_t k = 0; k < files.size(); ++k) r.catalogue.entries[3 + static_cast<int>(k)] = {files[k], "t"};
+      r.catalogue.entryCount = 2 + static_cast<int>(files.size());
+      for (int entry = 3; entry <= r.catalogue.entryCount; ++entry) {
+        const std::string& path = r.catalogue.entries[entry].path;
+        issue::IssueText text;
+        std::string bytes = f.dir.read(path);
+        text.take(bytes);
+        issue::indexIssue(r, entry);
+        r.host.closeInput();
+        EXPECT_EQ(indexText(text.index()), indexText(r.articles)) << path;
+        for (const std::string& phrase : phrases) {
+          Hits expected = loaderHits(r, entry, phrase);
+          compared += static_cast<int>(expected.size());
+          EXPECT_EQ(scanHits(r, entry, phrase), expected) << path << ", phrase \"" << phrase << "\"";
+        }
+      }
+      return Next::End;
+    });
+    f.run();
+    EXPECT_GT(compared, 5000) << "the comparison found next to nothing to compare";
+  }
+  issue::allowWideScan(true);
 }
 
 // ---- the runner on worker threads
