@@ -46,7 +46,8 @@ class StreamOutput : public Output {
 
 int runOnStandardOutput(const driver::CommandLine& line) {
   host::endQuietlyOnClosedPipe();
-  host::keepLargeBlocksInHeap();
+  // --grep reads every issue whole on its workers.
+  if (line.action == driver::CommandLine::Action::kGrep) host::keepLargeBlocksInHeap();
   SilentBackend backend;
   console::Console console(backend);
   host::PosixHost host(console);
