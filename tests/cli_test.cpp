@@ -137,11 +137,9 @@ struct ShortOutput : cli::Output {
     taken += text;
     return true;
   }
-  void note(std::string_view text) override { notes.emplace_back(text); }
   int room;
   int calls = 0;
   std::string taken;
-  std::vector<std::string> notes;
 };
 
 struct SampleCollection : support::Flow {
@@ -190,25 +188,69 @@ TEST(PrintingModes, AGrepPhraseIsTheCp437TextAnIssueHoldsForIt) {
   for (const auto& c : cases) EXPECT_EQ(cli::searchPhrase(c.typed), c.phrase) << c.typed;
 }
 
-TEST(PrintingModes, GrepPassesOverAnIssueItCannotReadAndSaysSoInItsStatus) {
+TEST(PrintingModes, GrepPassesOverAFileItCannotReadAsDiscoveryDoes) {
   SampleCollection f;
   f.dir.write("PELLIWAX.101", support::readSample("PELLIWAX.101"));
   int opens = 0;
   f.host.onOpenInput = [&](const std::string& name) {
-    // The second open of issue 88 is the search's; discovery's was the first.
-    if (name.find("PELLIWAX.088") != std::string::npos && ++opens == 2)
+    if (name.find("PELLIWAX.088") != std::string::npos) {
+      ++opens;
       throw host::HostError(host::error::kPathFileAccess, "open input", name);
+    }
   };
   ShortOutput out(100);
-  EXPECT_EQ(f.run({"--grep", "sysop"}, out), cli::kUnreadable);
-  EXPECT_EQ(out.notes,
-            std::vector<std::string>{"passed over PELLIWAX.088: Path/File access error (open input: .\\PELLIWAX.088)"});
-  // Issue 101 is searched all the same.
+  EXPECT_EQ(f.run({"--grep", "sysop"}, out), cli::kPrinted);
+  EXPECT_EQ(opens, 1);  // each file is read once, by the search
   EXPECT_EQ(out.taken,
             "PELLIWAX.101:2:11:the fastest speed it answered at, its sysop and what it is known for.\n"
             "PELLIWAX.101:2:23:the sysop at night unless the house is on fire. Upload before you take.\n");
   EXPECT_EQ(f.message, "");
   EXPECT_FALSE(f.host.inputOpen());
+}
+
+// --grep tells the issues from the text it searches; it must search exactly the files --list
+// shows, in its order: names discovery does not take, files without a title line or whose title
+// line has no end, and issues past the catalogue's last entry are left out.
+TEST(PrintingModes, GrepSearchesTheIssuesListShowsInItsOrder) {
+  auto fill = [](SampleCollection& f) {
+    const std::string articles = "\r\n=-[Owls]=-=-=-\r\n\r\nan owl\r\n\r\n=-[End]=-=-=-\r\n\r\nfin\r\n\r\n";
+    auto issue = [&](const std::string& title) { return "x\r\n" + title + "\r\n" + articles; };
+    // 090 to 199: more than the catalogue holds.
+    for (int n = 90; n < 200; ++n) {
+      const std::string number = (n < 100 ? "0" : "") + std::to_string(n);
+      f.dir.write("PELLIWAX." + number, issue("Issue " + number + "    1997"));
+    }
+    f.dir.write("PELLIWAX.105", issue("No title here"));
+    f.dir.write("PELLIWAX.106", issue("Issue 106 without its end"));
+    f.dir.write("PELLIWAX.107", issue("\x1aIssue 107    1997"));  // the text ends before its title
+    f.dir.write("PELLIWAX.108", articles + "Issue 108    1997");  // the title last, without line end
+    f.dir.write("PELLIWAX.TXT", issue("Issue TXT    1997"));
+    f.dir.write("PELLIWAX.080", issue("Issue 80    1997"));  // a name search path 1 does not take
+  };
+  // The file field of each line.
+  auto files = [](std::string_view text, char end) {
+    std::vector<std::string> names;
+    for (std::string_view rest = text; !rest.empty();) {
+      const std::string_view line = rest.substr(0, rest.find('\n'));
+      rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+      const std::size_t from = end == ':' ? 0 : line.find('\t') + 1;
+      names.emplace_back(line.substr(from, line.find(end, from) - from));
+    }
+    return names;
+  };
+  SampleCollection listing;
+  fill(listing);
+  ShortOutput listed(1000);
+  ASSERT_EQ(listing.run({"--list"}, listed), cli::kPrinted);
+  std::vector<std::string> expected = files(listed.taken, '\t');
+  // Issue 88 of the samples holds no owl.
+  std::erase(expected, "PELLIWAX.088");
+  ASSERT_EQ(expected.size(), 97u);  // the catalogue is full
+  SampleCollection searching;
+  fill(searching);
+  ShortOutput found(1000);
+  ASSERT_EQ(searching.run({"--grep", "owl"}, found), cli::kPrinted);
+  EXPECT_EQ(files(found.taken, ':'), expected);
 }
 
 TEST(PrintingModes, GrepEndsAtTheFirstLineTheOutputRefuses) {
@@ -219,9 +261,8 @@ TEST(PrintingModes, GrepEndsAtTheFirstLineTheOutputRefuses) {
   ShortOutput out(1);
   EXPECT_EQ(f.run({"--grep", "e"}, out), cli::kUnreadable);
   EXPECT_EQ(out.calls, 2);  // nothing tried after the refused line
-  // Issue 101 was read by discovery only: the search ended in issue 88.
-  EXPECT_EQ(opened, (std::vector<std::string>{"PXREAD.CFG", ".\\PELLIWAX.088", ".\\PELLIWAX.101", ".\\PELLIWAX.088"}));
-  EXPECT_TRUE(out.notes.empty());
+  // Issue 101 was never read: the search ended in issue 88.
+  EXPECT_EQ(opened, (std::vector<std::string>{"PXREAD.CFG", ".\\PELLIWAX.088"}));
 }
 
 // A long issue whose headings stand around every 256th line and elsewhere, in every form: an

@@ -14,6 +14,8 @@
 #include <tuple>
 #include <vector>
 
+#include "cli/cli.h"
+#include "driver/command_line.h"
 #include "host/host_error.h"
 #include "issue/issue.h"
 #include "issue/text_match.h"
@@ -285,47 +287,53 @@ std::string indexText(const reader::ArticleTable& t) {
 }
 
 TEST(TextSearch, TheScanAndItsIndexAgreeWithTheLoaderOnGeneratedIssues) {
-  Flow f;
-  // The reader starts only on a collection with issues.
-  writeCollection(f.dir);
-  std::vector<std::string> files;
-  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-    files.push_back("GEN." + std::to_string(seed));
-    f.dir.write(files.back(), generatedIssue(seed));
-  }
-  // Thousands of empty lines before the articles: many line ends in every lane of the count.
-  for (const std::string& end : {std::string("\n"), std::string("\r\n")}) {
-    std::string many;
-    for (int k = 0; k < 3000; ++k) many += end;
-    files.push_back("BLANKS." + std::to_string(files.size()));
-    f.dir.write(files.back(), "Pelliwax Issue 9" + end + many + "=--[After] [A]" + end + "x" + end + "a modem" + end +
-                                  end + "=--[End] [B]" + end + "x" + end);
-  }
-  const std::vector<std::string> phrases = {"MODEM",     "A MODEM", "IS A  MODEM", "@", "[",      "`",
-                                            "\xC1",      "\x8E",    "  ",          "=", "XXXX X", "MODEM AT THE END",
-                                            "A        B"};
-  int compared = 0;
-  f.startAt([&](Reader& r) {
-    for (std::size_t k = 0; k < files.size(); ++k) r.catalogue.entries[3 + static_cast<int>(k)] = {files[k], "t"};
-    r.catalogue.entryCount = 2 + static_cast<int>(files.size());
-    for (int entry = 3; entry <= r.catalogue.entryCount; ++entry) {
-      const std::string& path = r.catalogue.entries[entry].path;
-      issue::IssueText text;
-      std::string bytes = f.dir.read(path);
-      text.take(bytes);
-      issue::indexIssue(r, entry);
-      r.host.closeInput();
-      EXPECT_EQ(indexText(text.index()), indexText(r.articles)) << path;
-      for (const std::string& phrase : phrases) {
-        Hits expected = loaderHits(r, entry, phrase);
-        compared += static_cast<int>(expected.size());
-        EXPECT_EQ(scanHits(r, entry, phrase), expected) << path << ", phrase \"" << phrase << "\"";
-      }
+  // With the processor's widest vectors where it has them, and with the 16-byte ones alone.
+  for (const bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "widest vectors" : "16-byte vectors");
+    issue::allowWideScan(wide);
+    Flow f;
+    // The reader starts only on a collection with issues.
+    writeCollection(f.dir);
+    std::vector<std::string> files;
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+      files.push_back("GEN." + std::to_string(seed));
+      f.dir.write(files.back(), generatedIssue(seed));
     }
-    return Next::End;
-  });
-  f.run();
-  EXPECT_GT(compared, 5000) << "the comparison found next to nothing to compare";
+    // Thousands of empty lines before the articles: many line ends in every lane of the count.
+    for (const std::string& end : {std::string("\n"), std::string("\r\n")}) {
+      std::string many;
+      for (int k = 0; k < 3000; ++k) many += end;
+      files.push_back("BLANKS." + std::to_string(files.size()));
+      f.dir.write(files.back(), "Pelliwax Issue 9" + end + many + "=--[After] [A]" + end + "x" + end + "a modem" + end +
+                                    end + "=--[End] [B]" + end + "x" + end);
+    }
+    const std::vector<std::string> phrases = {"MODEM",     "A MODEM", "IS A  MODEM", "@", "[",      "`",
+                                              "\xC1",      "\x8E",    "  ",          "=", "XXXX X", "MODEM AT THE END",
+                                              "A        B"};
+    int compared = 0;
+    f.startAt([&](Reader& r) {
+      for (std::size_t k = 0; k < files.size(); ++k) r.catalogue.entries[3 + static_cast<int>(k)] = {files[k], "t"};
+      r.catalogue.entryCount = 2 + static_cast<int>(files.size());
+      for (int entry = 3; entry <= r.catalogue.entryCount; ++entry) {
+        const std::string& path = r.catalogue.entries[entry].path;
+        issue::IssueText text;
+        std::string bytes = f.dir.read(path);
+        text.take(bytes);
+        issue::indexIssue(r, entry);
+        r.host.closeInput();
+        EXPECT_EQ(indexText(text.index()), indexText(r.articles)) << path;
+        for (const std::string& phrase : phrases) {
+          Hits expected = loaderHits(r, entry, phrase);
+          compared += static_cast<int>(expected.size());
+          EXPECT_EQ(scanHits(r, entry, phrase), expected) << path << ", phrase \"" << phrase << "\"";
+        }
+      }
+      return Next::End;
+    });
+    f.run();
+    EXPECT_GT(compared, 5000) << "the comparison found next to nothing to compare";
+  }
+  issue::allowWideScan(true);
 }
 
 // ---- the runner on worker threads
@@ -810,6 +818,63 @@ TEST(TextSearchOnWorkers, FindsWhatOneThreadFinds) {
   EXPECT_NE(
       searchThrough(writeCollection, "modem", true).bottom.find(" matches in 3 articles of 2 issues, 1 unreadable "),
       std::string::npos);
+}
+
+// Generated issues as discovery takes them: named PELLIWAX.101 onwards, with a title line.
+void writeGeneratedCollection(const support::TempDir& dir) {
+  for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+    std::string text = generatedIssue(seed);
+    text.replace(0, text.find('\n'), "Pelliwax Issue " + std::to_string(seed) + "    1997");
+    dir.write("PELLIWAX." + std::to_string(100 + seed), text);
+  }
+}
+
+// What `pxread --grep phrase` prints, as matchList shows the matches: "101:1:2" for each line.
+std::string grepList(void (*write)(const support::TempDir&), const std::string& phrase, bool threads) {
+  struct Lines : cli::Output {
+    bool write(std::string_view text) override {
+      taken += text;
+      return true;
+    }
+    std::string taken;
+  } out;
+  Flow f;
+  write(f.dir);
+  f.host.wholeTextThreads = threads;
+  driver::CommandLine line;
+  line.action = driver::CommandLine::Action::kGrep;
+  line.operands = {phrase};
+  std::string message;
+  const int status = cli::runMode(f.reader, line, false, out, message);
+  EXPECT_EQ(status, out.taken.empty() ? cli::kNotFound : cli::kPrinted) << message;
+  std::string list;
+  for (std::string_view rest = out.taken; !rest.empty();) {
+    const std::string_view printed = rest.substr(0, rest.find('\n'));
+    rest.remove_prefix(std::min(rest.size(), printed.size() + 1));
+    // "PELLIWAX.101:1:2:text": the file's extension, the article and the line.
+    const std::size_t article = printed.find(':') + 1;
+    const std::size_t text = printed.find(':', printed.find(':', article) + 1);
+    list += (list.empty() ? "" : " ") + std::string(printed.substr(article - 4, text - article + 4));
+  }
+  return list;
+}
+
+TEST(TextSearchFromTheCommandLine, GrepPrintsTheLinesTFinds) {
+  std::size_t compared = 0;
+  for (const char* phrase : {"modem", "a modem", "is a  modem", "@", "[", "=", "modem at the end", "a        b"}) {
+    // The matches of T, its search run to the end.
+    Flow f;
+    writeGeneratedCollection(f.dir);
+    press(f, textSearch(phrase));
+    f.run();
+    const std::string found = matchList(f.reader);
+    compared += found.size();
+    for (const bool threads : {false, true}) {
+      SCOPED_TRACE(std::string(phrase) + (threads ? " on workers" : " on one thread"));
+      EXPECT_EQ(grepList(writeGeneratedCollection, phrase, threads), found);
+    }
+  }
+  EXPECT_GT(compared, 10000u) << "T found next to nothing to compare";
 }
 
 TEST(TextSearchOnWorkers, EscStopsItKeepingWhatItFound) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reader/reader.h"
 
@@ -22,6 +23,15 @@ std::optional<std::string> cutTitle(std::string_view line);
 
 // Fills catalogue entries 3 onwards from the search paths, printing one "." per issue added.
 void discoverIssues(reader::Reader& r);
+
+// The files of the search paths whose names discovery takes, in the order it looks at them.
+// Discovery catalogues each, up to the catalogue's last entry, whose text has a title (titleOf)
+// and passes over the others and those that cannot be read.
+std::vector<std::string> issueCandidates(reader::Reader& r);
+
+// The title discovery gives a file whose text (as the host reads it whole) is `text`: from its
+// first line that holds "Issue" (cutTitle), or nothing when it has no such line.
+std::optional<std::string> titleOf(std::string_view text);
 
 // The home screen: the issue list with its bar and key loop.
 reader::Next drawIssueSelectScreen(reader::Reader& r);

@@ -39,17 +39,7 @@ std::optional<std::string> readTitle(reader::Reader& r, const std::string& path)
   return title;
 }
 
-void addIssue(reader::Reader& r, const std::string& path) {
-  reader::IssueCatalogue& cat = r.catalogue;
-  if (cat.entryCount >= reader::kMaxIssueEntries) return;
-  std::optional<std::string> title = readTitle(r, path);
-  if (!title) return;
-  ++cat.entryCount;
-  cat.entries[cat.entryCount] = reader::IssueEntry{path, *title};
-  r.console.print(".");
-}
-
-void searchPath(reader::Reader& r, int n) {
+void searchPath(reader::Reader& r, int n, std::vector<std::string>& paths) {
   std::string& path = r.searchPaths[n];
   if (path.empty()) return;
   if (path.back() != '\\') path += '\\';
@@ -63,7 +53,7 @@ void searchPath(reader::Reader& r, int n) {
     return;
   }
   for (; !name.empty(); name = r.host.findNext()) {
-    if (acceptIssueName(name, n)) addIssue(r, path + name);
+    if (acceptIssueName(name, n)) paths.push_back(path + name);
   }
 }
 
@@ -84,8 +74,35 @@ std::optional<std::string> cutTitle(std::string_view line) {
   return std::string(rest.substr(0, end));
 }
 
+std::optional<std::string> titleOf(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    std::string_view line = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    // A line that ends with its LF loses a CR before it, as the input channel reads it.
+    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    if (line.find(kTitleLineMark) != std::string_view::npos) return cutTitle(line);
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> issueCandidates(reader::Reader& r) {
+  std::vector<std::string> paths;
+  for (int n = 1; n <= reader::kMaxSearchPaths; ++n) searchPath(r, n, paths);
+  return paths;
+}
+
 void discoverIssues(reader::Reader& r) {
-  for (int n = 1; n <= reader::kMaxSearchPaths; ++n) searchPath(r, n);
+  reader::IssueCatalogue& cat = r.catalogue;
+  for (const std::string& path : issueCandidates(r)) {
+    if (cat.entryCount >= reader::kMaxIssueEntries) break;
+    std::optional<std::string> title = readTitle(r, path);
+    if (!title) continue;
+    ++cat.entryCount;
+    cat.entries[cat.entryCount] = reader::IssueEntry{path, *title};
+    r.console.print(".");
+  }
 }
 
 }  // namespace catalogue

@@ -18,8 +18,8 @@
  *
  * Exit statuses: 0 when printed, 1 when the issue or article named does not exist or no issue is
  * found (with one line on standard error that says which), 2 when the collection cannot be read.
- * --grep as grep: 0 when a line matched, 1 when none did; 2 as well when an issue could not be
- * read (it is passed over with a note, and the others are searched).
+ * --grep as grep: 0 when a line matched, 1 when none did. An issue file that cannot be read is
+ * no issue of the collection, for --grep as for discovery: it is passed over without a word.
  */
 #pragma once
 
@@ -42,9 +42,6 @@ class Output {
  public:
   virtual ~Output() = default;
   virtual bool write(std::string_view text) = 0;
-  // One line on standard error (without "pxread: " and line end) about something the mode passed
-  // over and went on without.
-  virtual void note(std::string_view text) = 0;
 };
 
 // Whether the modes print colours: --color=always and --color=never decide; otherwise only onto

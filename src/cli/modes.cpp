@@ -1,13 +1,15 @@
 /*
  * The printing modes, one row each in a table. Each reads the collection first, then what it
  * prints; a failure of the host (PXREAD.CFG or an issue file that cannot be read) ends a mode
- * with the error's text and status 2, except for --grep's issue files, which are each passed over
- * with a note. Output that can take no more ends a mode at once.
+ * with the error's text and status 2, except for --grep's issue files, which it passes over as
+ * discovery does (a file that cannot be read is no issue). Output that can take no more ends a
+ * mode at once.
  */
 #include <algorithm>
 #include <iterator>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "cli/cli.h"
 #include "cli/styled_text.h"
 #include "console/cp437.h"
@@ -229,34 +231,38 @@ void printHits(const std::string& file, bool colour, const std::string& phrase, 
   }
 }
 
-// Every issue of the catalogue in its order, searched as the text search searches (on the
-// runner's workers, which also make the lines to print).
+// Every issue of the collection in the catalogue's order, searched as the text search searches
+// (on the runner's workers, which also make the lines to print). Discovery's choice of the files
+// is made from the text the workers read anyway: each file whose name discovery takes is read
+// once, and counts as an issue, up to the catalogue's last entry, when its text has a title; one
+// that cannot be read or has none is passed over, as discovery passes it over.
 int grepCollection(Run& run) {
-  const reader::IssueCatalogue& catalogue = run.r.catalogue;
-  if (catalogue.entryCount < reader::kFirstIssueEntry) return run.notFound(std::string(reader::kNoIssuesMessage));
+  const std::vector<std::string> paths = catalogue::issueCandidates(run.r);
   const std::optional<std::string> phrase = searchPhrase(run.line.operands[0]);
   // A phrase that no line can hold (and the empty one, which the command line refuses) finds
-  // nothing, but every issue is still read, so that one that cannot be read is noted.
+  // nothing, but every file is still read, to tell whether there are issues.
   const std::string searched = phrase.value_or(std::string());
-  std::vector<std::string> files(static_cast<std::size_t>(catalogue.entryCount + 1));
-  for (int e = reader::kFirstIssueEntry; e <= catalogue.entryCount; ++e)
-    files[static_cast<std::size_t>(e)] = console::cp437ToUtf8(bareName(catalogue.entries[e].path)) + ":";
+  std::vector<std::string> files(paths.size());
+  for (std::size_t k = 0; k < paths.size(); ++k) files[k] = console::cp437ToUtf8(bareName(paths[k])) + ":";
+  // Whether file k is an issue: written by the worker that read it, read once next() gives it.
+  std::vector<char> isIssue(paths.size(), 0);
   const bool colour = run.colour;
   issue::TextSearchRunner runner(
-      run.r.host, catalogue, reader::kFirstIssueEntry, catalogue.entryCount, searched,
-      [&files, colour, &searched](int entry, const issue::IssueText& text, const std::vector<issue::TextHit>& hits,
-                                  std::string& lines) {
+      run.r.host, paths, searched,
+      [&files, &isIssue, colour, &searched](int entry, const issue::IssueText& text,
+                                            const std::vector<issue::TextHit>& hits, std::string& lines) {
+        if (!catalogue::titleOf(text.text())) return;
+        isIssue[static_cast<std::size_t>(entry)] = 1;
         printHits(files[static_cast<std::size_t>(entry)], colour, searched, text, hits, lines);
       });
+  constexpr int kMostIssues = reader::kMaxIssueEntries - reader::kFirstIssueEntry + 1;
+  int issues = 0;
   bool matched = false;
-  bool passedOver = false;
-  while (const issue::IssueHits* found = runner.next()) {
-    if (!found->readable) {
-      const std::string& path = catalogue.entries[found->entry].path;
-      run.out.note("passed over " + console::cp437ToUtf8(bareName(path)) + ": " + found->failure);
-      passedOver = true;
-      continue;
-    }
+  while (issues < kMostIssues) {
+    const issue::IssueHits* found = runner.next();
+    if (found == nullptr) break;
+    if (!found->readable || isIssue[static_cast<std::size_t>(found->entry)] == 0) continue;
+    ++issues;
     // A line at a time, so that nothing is tried after a line the output refused.
     for (std::string_view lines = found->made; !lines.empty() && !run.outputGone;) {
       const std::size_t end = std::min(lines.find('\n'), lines.size() - 1) + 1;
@@ -266,7 +272,7 @@ int grepCollection(Run& run) {
     if (run.outputGone) return kUnreadable;
     matched = matched || !found->hits.empty();
   }
-  if (passedOver) return kUnreadable;
+  if (issues == 0) return run.notFound(std::string(reader::kNoIssuesMessage));
   return matched ? kPrinted : kNotFound;
 }
 
@@ -334,7 +340,11 @@ int runMode(Reader& r, const driver::CommandLine& line, bool colour, Output& out
   Run run{r, line, colour, out, message};
   try {
     r.settings.songsUnused = true;
-    driver::readCollection(r);
+    // --grep makes discovery's choice from the text it searches.
+    if (line.action == Action::kGrep)
+      driver::readCollectionSettings(r);
+    else
+      driver::readCollection(r);
     for (const Mode& mode : kModes)
       if (mode.action == line.action) return mode.run(run);
   } catch (const host::HostError& e) {

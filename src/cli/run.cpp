@@ -35,29 +35,26 @@ class SilentBackend : public console::Backend {
 
 class StreamOutput : public Output {
  public:
-  StreamOutput(host::StandardStream& stream, host::StandardStream& errors) : stream_(stream), errors_(errors) {}
+  explicit StreamOutput(host::StandardStream& stream) : stream_(stream) {}
   bool write(std::string_view text) override { return stream_.write(text); }
-  void note(std::string_view text) override {
-    errors_.write("pxread: " + std::string(text) + "\n");
-    errors_.flush();
-  }
 
  private:
   host::StandardStream& stream_;
-  host::StandardStream& errors_;
 };
 
 }  // namespace
 
 int runOnStandardOutput(const driver::CommandLine& line) {
   host::endQuietlyOnClosedPipe();
+  // --grep reads every issue whole on its workers.
+  if (line.action == driver::CommandLine::Action::kGrep) host::keepLargeBlocksInHeap();
   SilentBackend backend;
   console::Console console(backend);
   host::PosixHost host(console);
   reader::Reader r(console, host);
   host::StandardStream standardOutput(1);
   host::StandardStream standardError(2);
-  StreamOutput out(standardOutput, standardError);
+  StreamOutput out(standardOutput);
   const bool colour = wantColour(line.colour, host::standardOutputIsTerminal(), host::environmentSet("NO_COLOR"));
   std::string message;
   int status = runMode(r, line, colour, out, message);

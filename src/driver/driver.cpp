@@ -32,13 +32,17 @@ void setUpFixedEntries(Reader& r) {
 
 }  // namespace
 
-void readCollection(Reader& r) {
+void readCollectionSettings(Reader& r) {
   readConfiguration(r);
   r.catalogue.entryCount = kFirstIssueEntry - 1;
   if (r.settings.ftpTries == 0) r.settings.ftpTries = 1;
   if (r.settings.mouseOption) r.settings.mouse = true;
   setUpFixedEntries(r);
   if (r.searchPaths[1].empty()) r.searchPaths[1] = ".\\";
+}
+
+void readCollection(Reader& r) {
+  readCollectionSettings(r);
   catalogue::discoverIssues(r);
 }
 

@@ -14,6 +14,8 @@ using reader::Reader;
 // The configuration, the catalogue's fixed entries and defaults, and issue discovery: the
 // collection as the screens and the printing modes read it.
 void readCollection(Reader& r);
+// readCollection without discovery: the catalogue holds its fixed entries only.
+void readCollectionSettings(Reader& r);
 
 // Start-up steps up to drawing the first screen: the song slots, the configuration, the
 // catalogue's fixed entries and defaults, issue discovery, song 1.

@@ -6,6 +6,9 @@
 
 #include <signal.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -53,6 +56,15 @@ void endQuietlyOnClosedPipe() {
   sigemptyset(&pipe);
   sigaddset(&pipe, SIGPIPE);
   sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
+}
+
+void keepLargeBlocksInHeap() {
+#if defined(__GLIBC__)
+  constexpr int kLargestHeapBlock = 4 * 1024 * 1024;
+  mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+  // Freed blocks are kept for the next file rather than handed back at once.
+  mallopt(M_TRIM_THRESHOLD, 16 * kLargestHeapBlock);
+#endif
 }
 
 }  // namespace host

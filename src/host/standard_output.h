@@ -48,4 +48,10 @@ bool environmentSet(const char* name);
 // A write to a pipe whose reader has gone ends the program by its signal, quietly.
 void endQuietlyOnClosedPipe();
 
+// For a run that reads many files and ends: blocks of up to a few megabytes (an issue's text) come
+// from the heap and stay there when freed, instead of each being mapped on its own and unmapped
+// when freed, which the text search's workers pay for while the others run. Nothing where the C
+// library has no such setting.
+void keepLargeBlocksInHeap();
+
 }  // namespace host

@@ -19,12 +19,20 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 
 #include "issue/body.h"
 #include "issue/format.h"
 #include "reader/text.h"
+
+// On x86-64 the widest scans use 32-byte vectors where the processor has them (asked at run
+// time); elsewhere, and on processors without them, the 16-byte vectors below serve alone.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define PXREAD_WIDE_SCAN 1
+#endif
 
 namespace issue {
 
@@ -77,6 +85,50 @@ std::size_t countLineEnds(const unsigned char* p, std::size_t n) {
   return count;
 }
 
+std::atomic<bool> wideAllowed{true};
+
+#if PXREAD_WIDE_SCAN
+#define PXREAD_WIDE __attribute__((target("avx2,popcnt,bmi")))
+
+bool wideScan() {
+  static const bool wide =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+  return wide && wideAllowed.load(std::memory_order_relaxed);
+}
+
+// Bit k set where byte k of the 64 from `p` equals `c` (in `masked`, after `mask` is set in it).
+PXREAD_WIDE std::uint64_t bitsOf(const unsigned char* p, __m256i mask, __m256i c) {
+  const __m256i low = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), mask);
+  const __m256i high = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), mask);
+  const auto lowBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, c)));
+  const auto highBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, c)));
+  return lowBits | static_cast<std::uint64_t>(highBits) << 32;
+}
+
+// findMarkedLines over 64 bytes at a time from `i`, as long as byte 64 after them is in the
+// text; `i` is left where it stopped, and the line ends before it are returned.
+PXREAD_WIDE std::size_t findMarkedLinesWide(const unsigned char* p, std::size_t n, std::size_t& i,
+                                            std::vector<Place>& marked) {
+  const __m256i none = _mm256_setzero_si256();
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i dash = _mm256_set1_epi8(static_cast<char>(kDashBit));
+  const __m256i equals = _mm256_set1_epi8('=');
+  std::size_t lines = 0;
+  for (; i + 64 + 1 <= n; i += 64) {
+    const std::uint64_t ends = bitsOf(p + i, none, lf);
+    std::uint64_t marks = ends & bitsOf(p + i + 1, dash, equals);
+    for (; marks != 0; marks &= marks - 1) {
+      const auto bit = static_cast<unsigned>(__builtin_ctzll(marks));
+      // The line ends up to and including this one: the marked line is the one after the last.
+      const auto before = static_cast<std::size_t>(__builtin_popcountll(ends & (~std::uint64_t{0} >> (63 - bit))));
+      marked.push_back({static_cast<int>(lines + before) + 1, static_cast<std::uint32_t>(i + bit + 1)});
+    }
+    lines += static_cast<std::size_t>(__builtin_popcountll(ends));
+  }
+  return lines;
+}
+#endif
+
 // The lines that begin with "=" or "-", and the number of line ends of the text.
 std::size_t findMarkedLines(std::string_view text, std::vector<Place>& marked) {
   const unsigned char* p = bytesOf(text);
@@ -84,6 +136,10 @@ std::size_t findMarkedLines(std::string_view text, std::vector<Place>& marked) {
   marked.clear();
   if (n > 0 && beginsMarked(p[0])) marked.push_back({1, 0});
   std::size_t lines = 0;  // line ends before byte i
+  std::size_t i = 0;
+#if PXREAD_WIDE_SCAN
+  if (wideScan()) lines = findMarkedLinesWide(p, n, i, marked);
+#endif
   // The scalar walk over a block, and over the end of the text: byte k + 1 is looked at too.
   auto walk = [&](std::size_t from, std::size_t to) {
     for (std::size_t k = from; k < to; ++k) {
@@ -98,7 +154,6 @@ std::size_t findMarkedLines(std::string_view text, std::vector<Place>& marked) {
   const Bytes equals = splat('=');
   Bytes counts{};
   int inCounts = 0;
-  std::size_t i = 0;
   auto flush = [&] {
     lines += laneSum(counts);
     counts = Bytes{};
@@ -226,6 +281,9 @@ class FoldedScan {
       value[t] = splat(bytes_[tested_[t]].value);
     }
     std::size_t i = 0;
+#if PXREAD_WIDE_SCAN
+    if (wideScan()) runWide(p, places, i, found);
+#endif
     auto scalar = [&](std::size_t to) {
       while (i < to) i = holdsAt(p + i) || (tabs_ && p[i] == '\t') ? found(i) : i + 1;
     };
@@ -266,6 +324,35 @@ class FoldedScan {
   }
 
  private:
+#if PXREAD_WIDE_SCAN
+  // run over 64 places at a time from `i`, as long as all 64 are places; `i` is left where it
+  // stopped.
+  template <typename Found>
+  PXREAD_WIDE void runWide(const unsigned char* p, std::size_t places, std::size_t& i, Found& found) const {
+    __m256i fold[3];
+    __m256i value[3];
+    for (std::size_t t = 0; t < 3; ++t) {
+      fold[t] = _mm256_set1_epi8(static_cast<char>(bytes_[tested_[t]].fold));
+      value[t] = _mm256_set1_epi8(static_cast<char>(bytes_[tested_[t]].value));
+    }
+    const __m256i none = _mm256_setzero_si256();
+    const __m256i tab = _mm256_set1_epi8('\t');
+    while (i + 64 <= places) {
+      const std::size_t block = i;
+      const std::size_t end = block + 64;
+      std::uint64_t agree = bitsOf(p + block + tested_[0], fold[0], value[0]) &
+                            bitsOf(p + block + tested_[1], fold[1], value[1]) &
+                            bitsOf(p + block + tested_[2], fold[2], value[2]);
+      if (tabs_) agree |= bitsOf(p + block, none, tab);
+      for (; agree != 0 && i < end; agree &= agree - 1) {
+        const std::size_t at = block + static_cast<std::size_t>(__builtin_ctzll(agree));
+        if (at >= i && (holdsAt(p + at) || (tabs_ && p[at] == '\t'))) i = found(at);
+      }
+      i = std::max(i, end);
+    }
+  }
+#endif
+
   bool holdsAt(const unsigned char* q) const {
     for (std::size_t k = 0; k < bytes_.size(); ++k)
       if ((q[k] | bytes_[k].fold) != bytes_[k].value) return false;
@@ -399,6 +486,8 @@ std::string IssueText::storedLine(int article, int n) const {
   storeArticleLine(stored, fileLine >= 1 && fileLine <= lineCount() ? line(fileLine) : std::string_view{});
   return stored;
 }
+
+void allowWideScan(bool allowed) { wideAllowed.store(allowed, std::memory_order_relaxed); }
 
 int textColumn(std::string_view phrase, std::string_view storedLine) {
   return static_cast<int>(reader::instr(reader::upperCase(storedLine), phrase));

@@ -80,4 +80,9 @@ void findTextHits(std::string_view phrase, const IssueText& issue, std::vector<T
 // Where `phrase` stands in a line as the viewer stores it, from 1; 0 when it does not.
 int textColumn(std::string_view phrase, std::string_view storedLine);
 
+// Whether the scans may use the processor's 32-byte vectors where it has them (they do unless
+// told otherwise); without, they use 16-byte vectors, as on a processor that has no wider. For
+// tests of both.
+void allowWideScan(bool allowed);
+
 }  // namespace issue

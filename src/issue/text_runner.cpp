@@ -22,12 +22,24 @@ int workerCount(const host::Host& host, int issues) {
   return count > 1 ? count : 0;
 }
 
+std::vector<std::string> entryPaths(const reader::IssueCatalogue& catalogue, int first, int last) {
+  std::vector<std::string> paths;
+  for (int e = first; e <= last; ++e) paths.push_back(catalogue.entries[e].path);
+  return paths;
+}
+
 }  // namespace
 
 TextSearchRunner::TextSearchRunner(host::Host& host, const reader::IssueCatalogue& catalogue, int first, int last,
                                    std::string phrase, IssueWork work)
-    : host_(host), first_(first), phrase_(std::move(phrase)), work_(std::move(work)) {
-  for (int e = first; e <= last; ++e) paths_.push_back(catalogue.entries[e].path);
+    : TextSearchRunner(host, entryPaths(catalogue, first, last), first, std::move(phrase), std::move(work)) {}
+
+TextSearchRunner::TextSearchRunner(host::Host& host, std::vector<std::string> paths, std::string phrase, IssueWork work)
+    : TextSearchRunner(host, std::move(paths), 0, std::move(phrase), std::move(work)) {}
+
+TextSearchRunner::TextSearchRunner(host::Host& host, std::vector<std::string> paths, int first, std::string phrase,
+                                   IssueWork work)
+    : host_(host), paths_(std::move(paths)), first_(first), phrase_(std::move(phrase)), work_(std::move(work)) {
   const int workers = workerCount(host, static_cast<int>(paths_.size()));
   // Two issues for each worker, and two more: a worker seldom waits for the taking thread, which
   // wakes late on a busy machine; a slot holds only an issue's hits.
@@ -36,7 +48,8 @@ TextSearchRunner::TextSearchRunner(host::Host& host, const reader::IssueCatalogu
   // the process fault in memory.
   std::unique_lock lock(mutex_);
   try {
-    for (int k = 0; k < workers; ++k) threads_.emplace_back([this] { runWorker(); });
+    storages_.resize(static_cast<std::size_t>(workers));
+    for (Storage& storage : storages_) threads_.emplace_back([this, &storage] { runWorker(storage); });
   } catch (const std::system_error&) {
     // The workers that started carry the search; with none, the calling thread does.
     if (threads_.empty()) slots_.resize(1);
@@ -87,8 +100,7 @@ void TextSearchRunner::search(int index, Slot& slot, Storage& storage) {
   storage.issue.take(storage.bytes);
 }
 
-void TextSearchRunner::runWorker() {
-  Storage storage;
+void TextSearchRunner::runWorker(Storage& storage) {
   const int count = static_cast<int>(paths_.size());
   const int window = static_cast<int>(slots_.size());
   std::unique_lock lock(mutex_);

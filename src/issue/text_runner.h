@@ -53,6 +53,8 @@ class TextSearchRunner {
   // copied: the catalogue may change afterwards.
   TextSearchRunner(host::Host& host, const reader::IssueCatalogue& catalogue, int first, int last, std::string phrase,
                    IssueWork work = {});
+  // Searches the files `paths` in their order, entry k being paths[k].
+  TextSearchRunner(host::Host& host, std::vector<std::string> paths, std::string phrase, IssueWork work = {});
   ~TextSearchRunner();
   TextSearchRunner(const TextSearchRunner&) = delete;
   TextSearchRunner& operator=(const TextSearchRunner&) = delete;
@@ -83,8 +85,9 @@ class TextSearchRunner {
     std::string scratch;
   };
 
+  TextSearchRunner(host::Host& host, std::vector<std::string> paths, int first, std::string phrase, IssueWork work);
   void search(int index, Slot& slot, Storage& storage);
-  void runWorker();
+  void runWorker(Storage& storage);
   Slot& slotOf(int index) { return slots_[static_cast<std::size_t>(index) % slots_.size()]; }
 
   host::Host& host_;
@@ -102,6 +105,9 @@ class TextSearchRunner {
   bool holding_ = false;
   bool stopping_ = false;
   Storage inline_;  // the calling thread's storage when there are no workers
+  // Each worker's, kept by the runner and freed after the workers have ended: an issue's buffer
+  // freed while other workers still run costs every one of them a flush of its address cache.
+  std::vector<Storage> storages_;
   std::vector<std::thread> threads_;
 };
 
