@@ -1616,10 +1616,13 @@ TEST_P(TerminalMovesOnType, EveryMoveLandsWhereTheBackendBelieves) {
     for (const Step& step : steps) {
       if (step.before == Before::kChildProgram) {
         t.backend.handOver(0, 0);
-        const std::string_view child = "\x1b[m\x1b[H\x1b[2Jthe child's output";
+        // The child leaves insert mode on, as a shell's line editor may.
+        const std::string_view child = "\x1b[m\x1b[H\x1b[2Jthe child's output\x1b[4h";
         ASSERT_EQ(write(t.pty.slave(), child.data(), child.size()), ssize_t(child.size()));
         t.backend.takeBack();
       } else if (step.before == Before::kCtrlL) {
+        // Something else set insert mode behind the backend's back.
+        ASSERT_EQ(write(t.pty.slave(), "\x1b[4h", 4), 4);
         t.pty.type("\x0c");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(t.backend.pollKey(), std::nullopt);

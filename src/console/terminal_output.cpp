@@ -63,8 +63,12 @@ Controls readControls() {
   // Another program (the shell of D, a file saved to /dev/tty) may leave insert mode on, which
   // pushes the page's cells aside, or origin mode, which takes every cursor address inside the
   // scroll region. Neither is in ncurses' picture; origin mode has no capability, but every
-  // terminal with ANSI cursor addressing knows DEC private mode 6.
-  c.modesReset = capability("rmir") + (c.cup.rfind("\033[", 0) == 0 ? std::string("\033[?6l") : std::string());
+  // terminal with ANSI cursor addressing knows DEC private mode 6. An entry without rmir (vt100's)
+  // still gets the ANSI reset of insert mode when its addressing is ANSI: the emulator given that
+  // type may well have the mode, and a terminal without it ignores the reset.
+  const bool ansi = c.cup.rfind("\033[", 0) == 0;
+  const std::string rmir = capability("rmir");
+  c.modesReset = (rmir.empty() && ansi ? std::string("\033[4l") : rmir) + (ansi ? "\033[?6l" : "");
   c.bce = tigetflag("bce") > 0;
   c.xenl = tigetflag("xenl") > 0;
   for (int colour = 0; colour < 16; ++colour) {

@@ -143,6 +143,7 @@ void VtScreen::print(char32_t glyph) {
     moveTo(row_, 1);
     lineFeed();
   }
+  if (insert_) insertCharacters(1);
   cell(row_, column_) = Cell{glyph, foreground_, background_, modes_};
   last_ = glyph;
   if (column_ == columns_)
@@ -195,9 +196,16 @@ void VtScreen::csi(std::string_view sequence) {
     case 'm': sgr(n); return;
     case 't': return;  // window title stack
     case 'l':
-      if (n[0] == 4) return;  // insert mode off, the default
+      if (n[0] == 4) {
+        insert_ = false;
+        return;
+      }
       break;
     case 'h':
+      if (n[0] == 4) {
+        insert_ = true;
+        return;
+      }
       if (n[0] == 34) return;  // screen's cursor visibility
       break;
     default: break;

@@ -1,10 +1,10 @@
 /*
  * A small model of the terminal the backend writes to: the part of xterm's control sequences that
  * ncurses uses for xterm-256color (cursor addressing and motion, erasing, scrolling regions, line
- * and character insert and delete, character repeat, colours, the pending wrap after the last
- * column), applied to a grid of cells. A test feeds it the bytes a pseudo-terminal received and
- * compares the grid with the page it presented. A sequence the model does not know is recorded,
- * so that a test fails instead of trusting a picture that may be wrong.
+ * and character insert and delete, insert mode, character repeat, colours, the pending wrap after
+ * the last column), applied to a grid of cells. A test feeds it the bytes a pseudo-terminal
+ * received and compares the grid with the page it presented. A sequence the model does not know is
+ * recorded, so that a test fails instead of trusting a picture that may be wrong.
  *
  * Rows and columns are 1-based. Colours are ANSI numbers, -1 for the terminal's default, which
  * the model keeps apart from black (0) as a terminal with a light background shows it. With back
@@ -83,6 +83,7 @@ class VtScreen {
   int row_ = 1;
   int column_ = 1;
   bool wrapPending_ = false;
+  bool insert_ = false;  // insert mode: a printed character pushes the rest of the row right
   int top_ = 1;
   int bottom_;
   int foreground_ = -1;
