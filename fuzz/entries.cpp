@@ -687,9 +687,15 @@ void textSearch(Input input) {
   const std::size_t phraseEnd = bytes.find('\n');
   if (phraseEnd == std::string_view::npos) return;
   const std::string phrase = reader::upperCase(bytes.substr(0, std::min(phraseEnd, kMaxPhrase)));
-  World<support::FakeHost> w;
-  Reader& r = w.reader;
-  w.dir.write("PELLIWAX.110", bytes.substr(phraseEnd + 1));
+  // Neither the index nor the loader writes a state file, so the world has no state directory:
+  // setting XDG_STATE_HOME anew for every input would leave the environment's copy of each value
+  // allocated, and libFuzzer would look for a leak after every run.
+  support::TempDir dir;
+  support::HeadlessBackend backend;
+  console::Console console{backend};
+  support::FakeHost host{console, dir.path()};
+  Reader r{console, host};
+  dir.write("PELLIWAX.110", bytes.substr(phraseEnd + 1));
   r.catalogue.entries[3] = reader::IssueEntry{".\\PELLIWAX.110", "A fuzzed issue"};
   r.catalogue.entryCount = 3;
 
