@@ -29,12 +29,15 @@
 #include "host/host_error.h"
 #include "host/posix_host.h"
 #include "issue/issue.h"
+#include "issue/text_match.h"
 #include "reader/frame.h"
 #include "reader/reader.h"
+#include "reader/text.h"
 #include "support/fake_host.h"
 #include "support/headless.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/text_hits.h"
 #include "viewer/viewer.h"
 
 namespace fuzz {
@@ -50,6 +53,8 @@ constexpr std::string_view kRule = "=-------------------------------------------
 // Between the files of a discovery input.
 constexpr std::string_view kFileSeparator = "\n%%%%\n";
 constexpr std::size_t kMaxDiscoveryFiles = 8;
+// The longest phrase the text search entry takes: a prompt's whole row.
+constexpr std::size_t kMaxPhrase = 80;
 // Articles of one issue that the article entry gives the viewer's keys.
 constexpr int kScriptedArticles = 12;
 
@@ -677,6 +682,48 @@ void lineInput(Input input) {
   }
 }
 
+void textSearch(Input input) {
+  const std::string_view bytes = bytesOf(input);
+  const std::size_t phraseEnd = bytes.find('\n');
+  if (phraseEnd == std::string_view::npos) return;
+  const std::string phrase = reader::upperCase(bytes.substr(0, std::min(phraseEnd, kMaxPhrase)));
+  // Neither the index nor the loader writes a state file, so the world has no state directory:
+  // setting XDG_STATE_HOME anew for every input would leave the environment's copy of each value
+  // allocated, and libFuzzer would look for a leak after every run.
+  support::TempDir dir;
+  support::HeadlessBackend backend;
+  console::Console console{backend};
+  support::FakeHost host{console, dir.path()};
+  Reader r{console, host};
+  dir.write("PELLIWAX.110", bytes.substr(phraseEnd + 1));
+  r.catalogue.entries[3] = reader::IssueEntry{".\\PELLIWAX.110", "A fuzzed issue"};
+  r.catalogue.entryCount = 3;
+
+  issue::IssueText text;
+  support::takeEntry(r, 3, text);
+  issue::indexIssue(r, 3);
+  r.host.closeInput();
+  const std::string taken = support::indexText(text.index());
+  const std::string loaded = support::indexText(r.articles);
+  if (taken != loaded) broken("text search: the index taken from the text is\n" + taken + "the loader's is\n" + loaded);
+  if (phrase.empty()) return;
+
+  const support::Hits expected = support::loaderHits(r, 3, phrase);
+  struct WideScanBack {
+    ~WideScanBack() { issue::allowWideScan(true); }
+  } wideScanBack;
+  issue::allowWideScan(true);
+  const support::Hits wide = support::scanHits(text, phrase);
+  issue::allowWideScan(false);
+  const support::Hits narrow = support::scanHits(text, phrase);
+  if (wide != narrow)
+    broken("text search: the 32-byte scans find" + support::hitsText(wide) + ", the 16-byte ones" +
+           support::hitsText(narrow));
+  if (narrow != expected)
+    broken("text search: the scan finds" + support::hitsText(narrow) + ", the loader's lines hold the phrase at" +
+           support::hitsText(expected));
+}
+
 void wholeReader(Input input) {
   installFakeSpooler();
   World<support::FakeHost> w;
@@ -764,7 +811,7 @@ void terminalKeys(Input input) {
 std::span<const Entry> entries() {
   static const Entry kEntries[] = {
       {"configuration", configuration}, {"discovery", discovery}, {"index", issueIndex},  {"articles", articles},
-      {"line_input", lineInput},        {"reader", wholeReader},  {"keys", terminalKeys},
+      {"line_input", lineInput},        {"reader", wholeReader},  {"keys", terminalKeys}, {"text_search", textSearch},
   };
   return kEntries;
 }

@@ -36,6 +36,11 @@ void issueIndex(Input input);
 void articles(Input input);
 // The console's line input on the input as key codes.
 void lineInput(Input input);
+// The text search over one issue: the first line of the input is the phrase (upper-cased, cut
+// after 80 bytes), the rest the issue file. The hits with the 32-byte scans and with the 16-byte
+// ones alone are those of the viewer's loader, each line tested as the find tests it; and the
+// index an IssueText builds from the text is the loader's.
+void textSearch(Input input);
 // The whole reader over a small fixed collection, the input decoded as keys.
 void wholeReader(Input input);
 // The terminal's bytes into keys: the input cut into reads and quiet spells, through a

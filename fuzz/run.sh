@@ -13,7 +13,7 @@ root=$(pwd)
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(configuration discovery index articles line_input reader keys)
+[ ${#targets[@]} -eq 0 ] && targets=(configuration discovery index articles line_input reader keys text_search)
 
 if ! command -v clang++ >/dev/null; then
   echo "fuzz/run.sh: clang++ not found; the fuzz targets are skipped"
@@ -43,7 +43,7 @@ options_for() {
   case "$1" in
     configuration) echo "-dict=fuzz/dict/configuration.dict -max_len=8192" ;;
     discovery | index) echo "-dict=fuzz/dict/issue.dict" ;;
-    articles) echo "-dict=fuzz/dict/issue.dict -max_len=16384" ;;
+    articles | text_search) echo "-dict=fuzz/dict/issue.dict -max_len=16384" ;;
     line_input | reader) echo "-max_len=4096" ;;
     keys) echo "-dict=fuzz/dict/keys.dict -max_len=4096" ;;
   esac
@@ -52,7 +52,7 @@ options_for() {
 seeds_for() {
   local dirs=()
   case "$1" in
-    configuration | discovery | index | articles) dirs+=(samples tests/fixtures/hostile) ;;
+    configuration | discovery | index | articles | text_search) dirs+=(samples tests/fixtures/hostile) ;;
   esac
   dirs+=("tests/fixtures/fuzz/$1")
   for d in "${dirs[@]}"; do [ -d "$d" ] && echo "$d"; done

@@ -46,7 +46,7 @@ TEST_P(FuzzRegression, KeptInputsRunCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Entries, FuzzRegression,
                          testing::Values("configuration", "discovery", "index", "articles", "line_input", "reader",
-                                         "keys"),
+                                         "keys", "text_search"),
                          [](const testing::TestParamInfo<std::string_view>& param) {
                            return std::string(param.param);
                          });

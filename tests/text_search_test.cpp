@@ -21,6 +21,7 @@
 #include "issue/text_match.h"
 #include "issue/text_runner.h"
 #include "support/harness.h"
+#include "support/text_hits.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -140,38 +141,9 @@ std::string fileBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-using Hits = std::vector<std::tuple<int, int, int>>;
-
-// Every line of every article, loaded by the viewer's loader and tested as the find tests it.
-Hits loaderHits(Reader& r, int entry, const std::string& phrase) {
-  Hits hits;
-  r.currentIssue = entry;
-  issue::indexIssue(r, entry);
-  for (int a = 1; a <= r.articles.articleCount; ++a) {
-    if (r.articles.entries[a].startLine == 0) continue;
-    r.currentArticle = a;
-    viewer::loadArticle(r);
-    for (int n = 1; n <= r.buffer.lineCount; ++n)
-      if (int column = issue::textColumn(phrase, r.buffer.lines[n])) hits.emplace_back(a, n, column);
-  }
-  return hits;
-}
-
-Hits scanHits(Reader& r, int entry, const std::string& phrase) {
-  issue::IssueText text;
-  r.host.closeInput();
-  r.host.openInput(r.catalogue.entries[entry].path);
-  std::string bytes;
-  r.host.readText(bytes);
-  r.host.closeInput();
-  text.take(bytes);
-  std::vector<issue::TextHit> found;
-  std::string scratch;
-  issue::findTextHits(phrase, text, found, scratch);
-  Hits hits;
-  for (const issue::TextHit& h : found) hits.emplace_back(h.article, h.line, h.column);
-  return hits;
-}
+using support::Hits;
+using support::loaderHits;
+using support::scanHits;
 
 TEST(TextSearch, TheScanFindsWhatTheLoadersLinesHold) {
   Flow f;
@@ -277,14 +249,7 @@ std::string generatedIssue(std::uint32_t seed) {
   return text + (seed % 2 == 0 ? "a\tb\n\n\n" : "modem at the end");
 }
 
-// The article index as "start:kind:title:author" per entry, the end sentinel last.
-std::string indexText(const reader::ArticleTable& t) {
-  std::string out;
-  for (int a = 1; a <= t.articleCount + 1; ++a)
-    out += std::to_string(t.entries[a].startLine) + ":" + std::to_string(t.entries[a].kind) + ":" + t.entries[a].title +
-           ":" + t.entries[a].author + "\n";
-  return out;
-}
+using support::indexText;
 
 TEST(TextSearch, TheScanAndItsIndexAgreeWithTheLoaderOnGeneratedIssues) {
   // With the processor's widest vectors where it has them, and with the 16-byte ones alone.
