@@ -19,6 +19,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -35,7 +36,6 @@
 #include "reader/text.h"
 #include "support/fake_host.h"
 #include "support/headless.h"
-#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/text_hits.h"
 #include "viewer/viewer.h"
@@ -94,6 +94,23 @@ std::vector<std::string_view> splitAtLineFeeds(std::string_view bytes) {
 
 // A world for one input: a temporary directory, a headless console and a Reader whose host (the
 // real POSIX host, or the recording fake) serves that directory.
+//
+// The state files the reader writes (the last places read) stay out of the user's own, in one
+// directory for the whole run that each world empties first, so that no input finds the places
+// another left. XDG_STATE_HOME is set once: glibc keeps every value setenv is given, so a value
+// set anew for each input would look like a leak to libFuzzer, which then checks for leaks after
+// every run.
+struct FreshStateHome {
+  FreshStateHome() {
+    static const support::TempDir home;
+    static const bool set = setenv("XDG_STATE_HOME", home.path().c_str(), 1) == 0;
+    if (!set) broken("cannot set XDG_STATE_HOME");
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(home.path(), ignored))
+      std::filesystem::remove_all(entry.path(), ignored);
+  }
+};
+
 template <typename HostType>
 struct World {
   World() = default;
@@ -101,9 +118,7 @@ struct World {
   World& operator=(const World&) = delete;
 
   support::TempDir dir;
-  // The state files the reader writes (the last places read) stay out of the user's own.
-  support::TempDir stateHome;
-  support::ScopedEnv stateHomeEnv{"XDG_STATE_HOME", stateHome.path()};
+  FreshStateHome stateHome;
   support::HeadlessBackend backend;
   console::Console console{backend};
   HostType host{console, dir.path()};
