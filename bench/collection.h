@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,9 +35,34 @@ inline std::vector<std::string> grepArguments(std::string_view options, std::str
   return args;
 }
 
-// Spawns grep in the C locale with its output to /dev/null and waits for it; its exit status, or
-// -1.
-inline int runGrep(const std::vector<std::string>& args) {
+// A scratch file for grep's output, made once and removed when the benchmark ends. Not /dev/null:
+// GNU grep knows that device and, its output being thrown away, stops reading each file at its
+// first match, so that `grep -c` over /dev/null does a fraction of a count's work.
+inline const std::string& grepOutput() {
+  struct Sink {
+    std::string path;
+    Sink() {
+      const char* dir = std::getenv("TMPDIR");
+      std::string pattern = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/pxread-bench-grep-XXXXXX";
+      const int fd = mkstemp(pattern.data());
+      if (fd >= 0) {
+        close(fd);
+        path = pattern;
+      }
+    }
+    ~Sink() {
+      if (!path.empty()) unlink(path.c_str());
+    }
+  };
+  static const Sink sink;
+  return sink.path;
+}
+
+// Spawns grep in the C locale with its output to `output` (grepOutput() when empty; truncated
+// first) and waits for it; its exit status, or -1.
+inline int runGrep(const std::vector<std::string>& args, const std::string& output = {}) {
+  const std::string& sink = output.empty() ? grepOutput() : output;
+  if (sink.empty()) return -1;
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -44,7 +70,7 @@ inline int runGrep(const std::vector<std::string>& args) {
   char* envp[] = {locale, nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, sink.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
   int failed = posix_spawnp(&pid, "grep", &actions, nullptr, argv.data(), envp);
   posix_spawn_file_actions_destroy(&actions);

@@ -1,11 +1,14 @@
 /*
- * The printing modes as a shell runs them, each a whole process started and waited for, standard
- * output on /dev/null, timed in the same run and printed side by side with their ratios:
+ * The printing modes as a shell runs them, each a whole process started and waited for, timed in
+ * the same run and printed side by side with their ratios:
  *   - `pxread --cat` of the last article of a 2 MB issue, whose body stands at the end of the
  *     file, against `cat` of the whole file;
  *   - `pxread --grep "sysop mail"` over 98 issues of 300 KB (the text search's collection, where
  *     the phrase stands a few dozen times in every issue) against `grep -ciF` of the phrase over
  *     the same files (LC_ALL=C, as grep runs fastest).
+ * Standard output is /dev/null, except for grep and --grep, which write to a scratch file: GNU grep
+ * knows /dev/null and, its output thrown away, stops reading each file at its first match, which
+ * is not a count. That shortcut's time is printed beside, for reference.
  * bench_print_modes [benchmark flags] [path-to-pxread].
  */
 #include <fcntl.h>
@@ -67,15 +70,16 @@ void writeSearchedIssues(const support::TempDir& dir) {
   }
 }
 
-// Runs `arguments` with standard output on /dev/null, in the environment `environment` (the
-// program's own when null); its exit status, or -1 when it did not run.
-int runQuietly(const std::vector<std::string>& arguments, char** environment = environ) {
+// Runs `arguments` with standard output on `output` (truncated first), in the environment
+// `environment`; its exit status, or -1 when it did not run.
+int runQuietly(const std::vector<std::string>& arguments, char** environment = environ,
+               const std::string& output = "/dev/null") {
   std::vector<char*> argv;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
   const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment);
   posix_spawn_file_actions_destroy(&actions);
@@ -85,9 +89,10 @@ int runQuietly(const std::vector<std::string>& arguments, char** environment = e
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void runEach(benchmark::State& state, const std::vector<std::string>& arguments, char** environment = environ) {
+void runEach(benchmark::State& state, const std::vector<std::string>& arguments, char** environment = environ,
+             const std::string& output = "/dev/null") {
   for (auto _ : state) {
-    if (runQuietly(arguments, environment) != 0) {
+    if (runQuietly(arguments, environment, output) != 0) {
       state.SkipWithError("the command failed");
       break;
     }
@@ -123,17 +128,20 @@ void printSummary(const bench::RatioReporter& reporter, std::size_t bytes, int l
 
 void printGrepSummary(const bench::RatioReporter& reporter, int lines) {
   const double grep = reporter.seconds("grep_ciF/98x300KB");
+  const double discarded = reporter.seconds("grep_ciF_devnull/98x300KB");
   const double plain = reporter.seconds("pxread_grep/98x300KB");
   const double colour = reporter.seconds("pxread_grep_colour/98x300KB");
   if (std::isnan(grep)) return;
   std::printf(
       "\n\"%s\" in %d issues of %zu bytes (%d lines found) by pxread --grep against grep -ciF of the\n"
-      "same files (LC_ALL=C), whole processes, fastest of %d repetitions each (same run):\n",
+      "same files (LC_ALL=C), whole processes writing to a file, fastest of %d repetitions each (same run):\n",
       kPhrase.c_str(), kIssues, kSearchedIssueBytes, lines, kRepetitions);
   std::printf("  grep -ciF %9.1f us  pxread --grep %9.1f us  ratio %.2f   --color=always %9.1f us  ratio %.2f\n",
               grep * 1e6, plain * 1e6, plain / grep, colour * 1e6, colour / grep);
   std::printf("  of which: pxread --list (start-up and discovery) %9.1f us\n",
               reporter.seconds("pxread_list/98x300KB") * 1e6);
+  std::printf("  grep -ciF with its output on /dev/null, where it stops at each file's first match: %9.1f us\n",
+              discarded * 1e6);
   std::printf("  (for reference, the target is at most 1.5)\n");
 }
 
@@ -182,14 +190,24 @@ int main(int argc, char** argv) {
   grepColour.insert(grepColour.begin() + 1, "--color=always");
   const std::vector<std::string> list = {binary, "--list", searched.path()};
   const int found = linesPrinted(grepPlain);
-  benchmark::RegisterBenchmark("grep_ciF/98x300KB", [grep](benchmark::State& s) { runEach(s, grep, grepEnvironment); })
+  // The output file stands outside the collection, which --grep reads whole.
+  support::TempDir outputDir;
+  const std::string output = outputDir.path() + "/output";
+  benchmark::RegisterBenchmark("grep_ciF/98x300KB",
+                               [grep, output](benchmark::State& s) { runEach(s, grep, grepEnvironment, output); })
+      ->Unit(benchmark::kMicrosecond)
+      ->UseRealTime()
+      ->Repetitions(kRepetitions);
+  benchmark::RegisterBenchmark("grep_ciF_devnull/98x300KB",
+                               [grep](benchmark::State& s) { runEach(s, grep, grepEnvironment); })
       ->Unit(benchmark::kMicrosecond)
       ->UseRealTime()
       ->Repetitions(kRepetitions);
   for (const auto& [name, arguments] :
        {std::pair{"pxread_list/98x300KB", list}, std::pair{"pxread_grep/98x300KB", grepPlain},
         std::pair{"pxread_grep_colour/98x300KB", grepColour}})
-    benchmark::RegisterBenchmark(name, [arguments = arguments](benchmark::State& s) { runEach(s, arguments); })
+    benchmark::RegisterBenchmark(
+        name, [arguments = arguments, output](benchmark::State& s) { runEach(s, arguments, environ, output); })
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime()
         ->Repetitions(kRepetitions);
