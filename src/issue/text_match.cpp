@@ -32,6 +32,13 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define PXREAD_WIDE_SCAN 1
+// The C library asks the processor what it has while the program loads; its answers cost nothing
+// to read. The compiler's own test runs a constructor at every start instead, a dozen cpuid
+// instructions that a virtual machine traps one by one (about 0.1 ms of every start).
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define PXREAD_LIBC_KNOWS_PROCESSOR 1
+#endif
 #endif
 
 namespace issue {
@@ -90,9 +97,17 @@ std::atomic<bool> wideAllowed{true};
 #if PXREAD_WIDE_SCAN
 #define PXREAD_WIDE __attribute__((target("avx2,popcnt,bmi")))
 
+bool processorHasWideScan() {
+#if PXREAD_LIBC_KNOWS_PROCESSOR
+  return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT) && CPU_FEATURE_ACTIVE(BMI1);
+#else
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+#endif
+}
+
 bool wideScan() {
-  static const bool wide =
-      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+  static const bool wide = processorHasWideScan();
   return wide && wideAllowed.load(std::memory_order_relaxed);
 }
 
