@@ -359,6 +359,32 @@ TEST(HostInputChannel, LinesAreCutAtLineFeeds) {
     for (std::string_view view; f.host.viewLine(view);) viewed.emplace_back(view);
     EXPECT_EQ(viewed, c.lines) << c.label;
     f.host.closeInput();
+    // Lines viewed in runs, split as readLine splits them (a line at a time where the host shows
+    // no run), are the lines read, and each run ends where a line ends.
+    f.host.openInput("IN.TXT");
+    std::vector<std::string> inRuns;
+    for (;;) {
+      std::string_view run;
+      if (f.host.viewLines(run)) {
+        EXPECT_TRUE(run.back() == '\n' || f.host.inputOffset() + run.size() == c.bytes.find('\x1a') ||
+                    f.host.inputOffset() + run.size() == c.bytes.size())
+            << c.label;
+        f.host.passInput(run.size());
+        while (!run.empty()) {
+          const std::size_t end = run.find('\n');
+          std::string_view piece = run.substr(0, end);
+          if (end != std::string_view::npos && piece.ends_with('\r')) piece.remove_suffix(1);
+          inRuns.emplace_back(piece);
+          run.remove_prefix(end == std::string_view::npos ? run.size() : end + 1);
+        }
+        continue;
+      }
+      std::string_view view;
+      if (!f.host.viewLine(view)) break;
+      inRuns.emplace_back(view);
+    }
+    EXPECT_EQ(inRuns, c.lines) << c.label;
+    f.host.closeInput();
     // Passing over the first k lines leaves the lines after them, as reading them would.
     for (std::size_t k = 0; k <= c.lines.size() + 1; ++k) {
       f.host.openInput("IN.TXT");

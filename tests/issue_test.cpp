@@ -1,8 +1,12 @@
 // The article index of an issue file and the open-issue step.
 #include <gtest/gtest.h>
 
+#include "host/posix_host.h"
 #include "issue/issue.h"
+#include "issue/marked_lines.h"
 #include "support/harness.h"
+#include "support/headless.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -199,6 +203,83 @@ TEST(IndexIssue, LineNumbersDoNotOverflow) {
   ASSERT_EQ(table.articleCount, 1);
   EXPECT_EQ(table.entries[1].startLine, 1'000'001);
   EXPECT_EQ(table.entries[2].startLine, 1'000'001);
+}
+
+// The index taken from the host's runs of lines (the heading lines found by a scan, the rest
+// passed over) is the index of the same lines given one by one, wherever the host's reads cut the
+// file: each heading form is placed at every offset around the end of the host's first read (4
+// KiB) and of its second (64 KiB after it), and behind a line longer than a read. Every line the
+// index looked at is noted with its place, which brings the channel back to that line.
+TEST(IndexIssue, RunsOfLinesIndexAsLinesGivenOneByOne) {
+  const std::string rule(kRule);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } fragments[] = {
+      {"boxed heading", rule + "\r\nignored\r\n\"Boxed Title\", quoted\r\n by Box Author\r\nbody\r\n" + rule + "\r\n"},
+      {"section without body", "=-[Section]\r\nline\r\n=--=--\r\nafter\r\n"},
+      {"marker headings", "=--[Title] [Author]\r\n==-[Second]\r\n-=_(Third)\r\n--=[Fourth] [Him]\r\n"},
+      {"heading on the last line without a line end", "text\n=--[Last] [At the End]"},
+      {"Ctrl-Z after a heading", "=--[Before] [Z]\r\nbody\r\n\x1a=--[After] [Z]\r\n"},
+      {"LF only, empty lines", "\n\n=--[Bare] [LF]\n\n==[Next]\n"},
+  };
+  constexpr std::size_t kFirstRead = 4 * 1024;
+  constexpr std::size_t kRead = 64 * 1024;
+  support::TempDir dir;
+  support::HeadlessBackend backend;
+  console::Console console{backend};
+  host::PosixHost host{console, dir.path()};
+  std::string filler;
+  for (int k = 0; filler.size() < kFirstRead + kRead + 200; ++k) filler += "prose line " + std::to_string(k) + "\r\n";
+  const std::string longLine(kRead + 100, 'x');
+  for (const auto& f : fragments) {
+    std::vector<std::string> files;
+    for (std::size_t boundary : {kFirstRead, kFirstRead + kRead})
+      for (std::size_t before = 0; before <= f.bytes.size() + 2; ++before)
+        files.push_back(filler.substr(0, boundary - before) + "\n" + f.bytes + "\r\nclosing\r\n");
+    files.push_back(longLine + "\r\n" + f.bytes);
+    files.push_back(f.bytes + longLine + "\n" + f.bytes);
+    for (const std::string& bytes : files) {
+      const std::string at = std::string(f.name) + ", " + std::to_string(bytes.size()) + " bytes, heading at " +
+                             std::to_string(bytes.find(f.bytes));
+      dir.write("IN.TXT", bytes);
+      std::vector<std::string> lines;
+      host.openInput("IN.TXT");
+      for (std::string line; host.readLine(line);) lines.push_back(line);
+      host.closeInput();
+      const ArticleTable expected = indexLines(lines);
+
+      ArticleTable table;
+      std::vector<std::pair<int, std::uint64_t>> seen;
+      host.openInput("IN.TXT");
+      {
+        issue::Indexer indexer(table);
+        issue::indexInput(host, indexer, [&](int before, std::uint64_t offset) { seen.emplace_back(before, offset); });
+        indexer.finish();
+      }
+      EXPECT_TRUE(host.endOfInput()) << at;
+      host.closeInput();
+      EXPECT_EQ(describe(table), describe(expected)) << at;
+
+      for (std::size_t k = 1; k < seen.size(); ++k) EXPECT_LT(seen[k - 1].first, seen[k].first) << at;
+      for (int e = 1; e <= expected.articleCount; ++e) {
+        // A box cut short by the end of the file starts after its last line.
+        const int heading = expected.entries[e].startLine;
+        if (heading == 0 || heading > static_cast<int>(lines.size())) continue;
+        EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const auto& p) { return p.first == heading - 1; }))
+            << at << ": the heading of entry " << e << " was not noted";
+      }
+      for (const auto& [before, offset] : seen) {
+        ASSERT_LT(before, static_cast<int>(lines.size())) << at;
+        host.openInput("IN.TXT");
+        host.seekInput(offset);
+        std::string line;
+        EXPECT_TRUE(host.readLine(line)) << at;
+        EXPECT_EQ(line, lines[static_cast<std::size_t>(before)]) << at << ", the place noted for line " << before + 1;
+        host.closeInput();
+      }
+    }
+  }
 }
 
 constexpr const char* kIssueLine = "Pelliwax Issue 87    1997\r\n";

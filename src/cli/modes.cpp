@@ -37,7 +37,7 @@ struct Run {
   Output& out;
   std::string& message;
   bool outputGone = false;
-  // Where every kPlaceStep-th line of the named issue begins, noted while it is indexed.
+  // Where the lines the index looked at begin in the named issue (headings among them), in order.
   std::vector<viewer::LinePlace> places{};
 
   void print(std::string_view text) {
@@ -104,13 +104,10 @@ int listIssues(Run& run) {
   return run.status();
 }
 
-// Lines between two places noted while an issue is indexed: the body of an article is then read
-// from at most this many lines before its heading, not from the first line of the file again.
-constexpr int kPlaceStep = 256;
-
-// Indexes the issue of the mode's first operand as indexIssue does, noting line places on the
-// way (without the notice of the full screen, which nobody sees here); false (with the message)
-// when there is none. A collection without issues says so, as --list and --grep do.
+// Indexes the issue of the mode's first operand as indexIssue does (without the notice of the full
+// screen, which nobody sees here), noting line places on the way, so that an article's body is
+// read from its heading and not from the file's first line again; false (with the message) when
+// there is none. A collection without issues says so, as --list and --grep do.
 bool openNamedIssue(Run& run) {
   Reader& r = run.r;
   if (r.catalogue.entryCount < reader::kFirstIssueEntry) {
@@ -125,12 +122,10 @@ bool openNamedIssue(Run& run) {
   }
   r.host.openInput(r.catalogue.entries[r.currentIssue].path);
   issue::Indexer indexer(r.articles);
-  std::string_view line;
-  for (int n = 0;; ++n) {
-    if (n % kPlaceStep == 0) run.places.push_back({n, r.host.inputOffset()});
-    if (!r.host.viewLine(line)) break;
-    indexer.addLine(line);
-  }
+  // Every line the index looks at is noted, headings among them.
+  issue::indexInput(r.host, indexer, [&run](int linesBefore, std::uint64_t offset) {
+    run.places.push_back({linesBefore, offset});
+  });
   indexer.finish();
   r.host.closeInput();
   return true;

@@ -46,6 +46,17 @@ class Host {
     line = viewed_;
     return read;
   }
+  // The whole lines the host holds read ahead, as one view that stays valid until the next read:
+  // lines as readLine reads them, each with its line end (a last line of the file may have none),
+  // for a pass that finds the lines it wants itself. Nothing is read past them until passInput.
+  // False when the host holds no such run of lines: at the end of the file, for a line longer than
+  // the host reads ahead at once, or where a host keeps no buffer; viewLine reads on then.
+  virtual bool viewLines(std::string_view& lines) {
+    lines = {};
+    return false;
+  }
+  // Goes on `bytes` into the view viewLines gave, as if those bytes had been read.
+  virtual void passInput(std::size_t bytes) { (void)bytes; }
   // Passes over the next `count` lines as readLine would read them; false when the file ended
   // before the last of them.
   virtual bool skipLines(int count) {

@@ -697,6 +697,53 @@ bool PosixHost::fillInput() {
   return inputEnd_ > 0;
 }
 
+// Moves what is left of the buffer to its start and reads after it as far as the buffer goes;
+// false when nothing more came (the end of the file, a Ctrl-Z, or a buffer already full).
+bool PosixHost::topUpInput() {
+  const std::size_t left = inputEnd_ - inputPos_;
+  if (inputEnded_ || left == kInputChunk) return false;
+  std::memmove(inputBuffer_.get(), inputBuffer_.get() + inputPos_, left);
+  bufferOffset_ += inputPos_;
+  inputPos_ = 0;
+  inputEnd_ = left;
+  ssize_t count = 0;
+  do {
+    count = read(inputFd_, inputBuffer_.get() + left, kInputChunk - left);
+  } while (count < 0 && errno == EINTR);
+  nextChunk_ = kInputChunk;
+  if (count < 0) throw HostError(error::kDeviceIo, "read input", inputName_);
+  if (count == 0) {
+    inputEnded_ = true;
+    return false;
+  }
+  bytesRead_ += static_cast<std::uint64_t>(count);
+  fileOffset_ += static_cast<std::uint64_t>(count);
+  const auto size = static_cast<std::size_t>(count);
+  const void* ctrlZ = std::memchr(inputBuffer_.get() + left, kCtrlZ, size);
+  inputEnd_ = ctrlZ ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - inputBuffer_.get()) : left + size;
+  if (ctrlZ) inputEnded_ = true;
+  return inputEnd_ > left;
+}
+
+bool PosixHost::viewLines(std::string_view& lines) {
+  lines = {};
+  if (!inputOpen()) return false;
+  if (inputPos_ == inputEnd_ && !fillInput()) return false;
+  for (;;) {
+    const char* begin = inputBuffer_.get() + inputPos_;
+    const std::size_t available = inputEnd_ - inputPos_;
+    if (const void* lineFeed = memrchr(begin, '\n', available)) {
+      lines = std::string_view(begin, static_cast<std::size_t>(static_cast<const char*>(lineFeed) - begin) + 1);
+      return true;
+    }
+    if (!topUpInput()) break;
+  }
+  // No line end in the buffer: the file's last line, or a line longer than the buffer.
+  if (!inputEnded_) return false;
+  lines = std::string_view(inputBuffer_.get() + inputPos_, inputEnd_ - inputPos_);
+  return !lines.empty();
+}
+
 bool PosixHost::readLine(std::string& line) {
   line.clear();
   if (!inputOpen()) return false;

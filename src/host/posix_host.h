@@ -54,6 +54,10 @@ class PosixHost : public Host {
   // A line that lies whole in the buffer is shown there; one that runs over the buffer's end is
   // put together as readLine does.
   bool viewLine(std::string_view& line) override;
+  // The buffer's lines up to its last line end; a line that runs over the buffer's end is moved to
+  // the buffer's start and the buffer filled up after it first.
+  bool viewLines(std::string_view& lines) override;
+  void passInput(std::size_t bytes) override { inputPos_ += std::min(bytes, inputEnd_ - inputPos_); }
   // Looks for the line ends in the buffer without copying the lines.
   bool skipLines(int count) override;
   std::uint64_t inputOffset() const override { return bufferOffset_ + inputPos_; }
@@ -87,6 +91,7 @@ class PosixHost : public Host {
   // openInput fails.
   int openReadable(const std::string& name, const char* operation, struct stat& info) const;
   bool fillInput();
+  bool topUpInput();
   void flushOutput();
   void abandonOutput();
   void checkOutputFree(const std::string& name) const;

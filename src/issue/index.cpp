@@ -16,6 +16,7 @@
 #include "host/host_error.h"
 #include "issue/format.h"
 #include "issue/issue.h"
+#include "issue/marked_lines.h"
 
 namespace issue {
 
@@ -146,9 +147,33 @@ void indexIssue(reader::Reader& r, int entry) {
   // Reading a large issue takes a moment: the terminal shows the notice while it happens.
   c.present();
   Indexer indexer(r.articles);
-  std::string_view line;
-  while (r.host.viewLine(line)) indexer.addLine(line);
+  indexInput(r.host, indexer);
   indexer.finish();
+}
+
+void indexInput(host::Host& host, Indexer& indexer, const std::function<void(int, std::uint64_t)>& seen) {
+  std::vector<LinePlace> marked;
+  int lines = 0;  // the lines given or passed over so far
+  for (;;) {
+    const std::uint64_t offset = host.inputOffset();
+    std::string_view run;
+    if (host.viewLines(run)) {
+      const std::size_t ends = findMarkedLines(run, marked);
+      const int count = static_cast<int>(ends) + (run.back() != '\n' ? 1 : 0);
+      feedIndexer(indexer, run, lines, count, marked, [&](LinePlace place) {
+        if (seen) seen(lines + place.line - 1, offset + place.offset);
+      });
+      host.passInput(run.size());
+      lines += count;
+      continue;
+    }
+    // No run of lines at hand: a line longer than the host reads ahead, or the end of the file.
+    std::string_view line;
+    if (!host.viewLine(line)) return;
+    if (seen) seen(lines, offset);
+    indexer.addLine(line);
+    ++lines;
+  }
 }
 
 }  // namespace issue

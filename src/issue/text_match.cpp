@@ -25,6 +25,7 @@
 
 #include "issue/body.h"
 #include "issue/format.h"
+#include "issue/marked_lines.h"
 #include "reader/text.h"
 
 // On x86-64 the widest scans use 32-byte vectors where the processor has them (asked at run
@@ -144,8 +145,9 @@ PXREAD_WIDE std::size_t findMarkedLinesWide(const unsigned char* p, std::size_t 
 }
 #endif
 
-// The lines that begin with "=" or "-", and the number of line ends of the text.
-std::size_t findMarkedLines(std::string_view text, std::vector<Place>& marked) {
+}  // namespace
+
+std::size_t findMarkedLines(std::string_view text, std::vector<LinePlace>& marked) {
   const unsigned char* p = bytesOf(text);
   const std::size_t n = text.size();
   marked.clear();
@@ -210,6 +212,8 @@ std::size_t findMarkedLines(std::string_view text, std::vector<Place>& marked) {
   walk(i, n);
   return lines;
 }
+
+namespace {
 
 // Where the line that holds byte `offset` begins, when it begins at `from` or later.
 std::size_t lineStartBefore(const unsigned char* p, std::size_t from, std::size_t offset) {
@@ -440,40 +444,11 @@ void IssueText::take(std::string& text) {
 void IssueText::buildIndex(const std::vector<Place>& marked) {
   seen_.clear();
   Indexer indexer(index_);
-  Place at{1, 0};  // a line whose place is known, at or before the next one to give
-  auto give = [&](Place place) {
-    indexer.passOver(place.line - 1);
-    indexer.addLine(lineFrom(place.offset));
-    seen_.push_back(place);
-    at = place;
-  };
-  // The line `n` lines after a known one, walking its line ends.
-  auto after = [&](Place from, int n) {
-    for (; n > 0; --n) from = {from.line + 1, static_cast<std::uint32_t>(text_.find('\n', from.offset) + 1)};
-    return from;
-  };
-  auto askedBefore = [&](int limit) {
-    for (int next = indexer.nextLineToSee(); next != 0 && next < limit && next <= lineCount_;
-         next = indexer.nextLineToSee())
-      give(after(at, next - at.line));
-  };
-  for (const Place& m : marked) {
-    askedBefore(m.line);
-    if (seen_.empty() || seen_.back().line != m.line) give(m);
-  }
-  askedBefore(lineCount_ + 1);
-  indexer.passOver(lineCount_);
+  feedIndexer(indexer, text_, 0, lineCount_, marked, [this](Place place) { seen_.push_back(place); });
   indexer.finish();
 }
 
-std::string_view IssueText::lineFrom(std::size_t offset) const {
-  std::string_view rest = std::string_view(text_).substr(offset);
-  std::size_t end = rest.find('\n');
-  // A line that ends with its LF loses it, and a CR before it; a last line without one keeps all.
-  if (end == std::string_view::npos) return rest;
-  if (end > 0 && rest[end - 1] == '\r') --end;
-  return rest.substr(0, end);
-}
+std::string_view IssueText::lineFrom(std::size_t offset) const { return lineAt(text_, offset); }
 
 std::string_view IssueText::line(int n) const {
   auto it = std::upper_bound(seen_.begin(), seen_.end(), n, [](int line, const Place& s) { return line < s.line; });

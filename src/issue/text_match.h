@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "issue/issue.h"
+#include "issue/marked_lines.h"
 #include "reader/reader.h"
 
 namespace issue {
@@ -54,10 +55,7 @@ class IssueText {
   std::string storedLine(int article, int n) const;
 
   // A file line and where it stands in the text.
-  struct Place {
-    int line = 0;
-    std::uint32_t offset = 0;
-  };
+  using Place = LinePlace;
   // The lines the index looked at, in order.
   const std::vector<Place>& seen() const { return seen_; }
   // The line that starts at `offset` without its line end.
