@@ -30,6 +30,7 @@
 #include "host/host_error.h"
 #include "host/posix_host.h"
 #include "issue/issue.h"
+#include "issue/marked_lines.h"
 #include "issue/text_match.h"
 #include "reader/frame.h"
 #include "reader/reader.h"
@@ -593,6 +594,36 @@ void issueIndex(Input input) {
     if (!(a.title == b.title && a.author == b.author && a.startLine == b.startLine && a.kind == b.kind))
       broken("index: entry " + std::to_string(k) + " of a reused table differs from a fresh one");
   }
+
+  // Through the real host, which gives the index runs of lines and finds their heading lines by a
+  // scan, the same text behind a line that puts its middle at the end of the host's first read
+  // (4 KiB) indexes as its lines given one by one.
+  constexpr std::size_t kFirstRead = 4 * 1024;
+  const std::size_t fill = all.size() / 2 + 1 < kFirstRead ? kFirstRead - all.size() / 2 - 1 : 0;
+  const std::string padded = std::string(fill, 'x') + "\n" + std::string(all);
+  reader::ArticleTable byLine;
+  {
+    issue::Indexer indexer(byLine);
+    for (std::string_view line : hostLines(padded)) indexer.addLine(line);
+    indexer.finish();
+  }
+  World<host::PosixHost> w;
+  w.dir.write("PELLIWAX.110", padded);
+  reader::ArticleTable inRuns;
+  w.host.openInput("PELLIWAX.110");
+  {
+    issue::Indexer indexer(inRuns);
+    issue::indexInput(w.host, indexer);
+    indexer.finish();
+  }
+  w.host.closeInput();
+  for (int k = 1; k <= reader::ArticleTable::kLastEntry; ++k) {
+    const reader::ArticleEntry& a = byLine.entries[k];
+    const reader::ArticleEntry& b = inRuns.entries[k];
+    if (!(a.title == b.title && a.author == b.author && a.startLine == b.startLine && a.kind == b.kind))
+      broken("index: entry " + std::to_string(k) + " from the host's runs of lines differs from the lines one by one");
+  }
+  if (byLine.articleCount != inRuns.articleCount) broken("index: the host's runs of lines count differently");
 }
 
 void articles(Input input) {

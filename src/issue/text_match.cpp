@@ -37,7 +37,15 @@
 // to read. The compiler's own test runs a constructor at every start instead, a dozen cpuid
 // instructions that a virtual machine traps one by one (about 0.1 ms of every start).
 #if __has_include(<sys/platform/x86.h>)
+// The header is written for C, whose _Bool is C++'s bool; strict C++ modes leave it undefined.
+#ifndef _Bool
+#define _Bool bool
+#define PXREAD_BOOL_FOR_LIBC 1
+#endif
 #include <sys/platform/x86.h>
+#ifdef PXREAD_BOOL_FOR_LIBC
+#undef _Bool
+#endif
 #define PXREAD_LIBC_KNOWS_PROCESSOR 1
 #endif
 #endif
