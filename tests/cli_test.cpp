@@ -1,6 +1,7 @@
 // The printing modes in the process: when colours are printed and how, the names an issue and an
 // article are found by, and what a mode does when the output or an issue file fails.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <optional>
 #include <string>
@@ -343,6 +344,31 @@ TEST(PrintingModes, CatPrintsEveryArticleOfALongIssueAsTheViewersLoaderReadsIt) 
   f.run();
   EXPECT_GT(articles, 10) << "the long issue lost its headings";
   EXPECT_GT(compared, 1000) << "the articles held next to no lines";
+}
+
+// The places --toc and --cat note while they index an issue stay few however many of its lines
+// the index looks at: here three million lines that begin with "-" (6 MB, lists or rules of a
+// long table) before the last heading. A place for each of them took about 16 bytes (over 50 MB
+// of the process's memory); the article after them still prints from its own heading.
+TEST(PrintingModes, AnIssueOfManyDashedLinesIndexesInLittleMemory) {
+  SampleCollection f;
+  std::string text = "Pelliwax Issue 88    1997\r\n=--[Dashes] [Someone]\r\n";
+  for (int k = 0; k < 3'000'000; ++k) text += "-\n";
+  text += "=--[After] [Someone Else]\r\nthe body after them\r\n\r\n=--[Last] [Me]\r\nend\r\n\r\n";
+  f.dir.write("PELLIWAX.088", text);
+  text = {};
+  struct rusage before {};
+  getrusage(RUSAGE_SELF, &before);
+  ShortOutput toc(100);
+  EXPECT_EQ(f.run({"--toc", "88"}, toc), cli::kPrinted) << f.message;
+  EXPECT_EQ(toc.taken, "1\tDashes\tSomeone\n2\tAfter\tSomeone Else\n3\tLast\tMe\n");
+  ShortOutput cat(100);
+  EXPECT_EQ(f.run({"--cat", "88", "2"}, cat), cli::kPrinted) << f.message;
+  EXPECT_EQ(cat.taken, "the body after them\n");
+  struct rusage after {};
+  getrusage(RUSAGE_SELF, &after);
+  // ru_maxrss is in KiB; the process's high-water mark rises only past its earlier peak.
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024);
 }
 
 TEST(PrintingModes, AnIssueThatCannotBeReadAfterDiscoveryIsAnUnreadableCollection) {

@@ -37,7 +37,7 @@ struct Run {
   Output& out;
   std::string& message;
   bool outputGone = false;
-  // Where the lines the index looked at begin in the named issue (headings among them), in order.
+  // Where the lines that opened an article begin in the named issue, in order.
   std::vector<viewer::LinePlace> places{};
 
   void print(std::string_view text) {
@@ -122,8 +122,12 @@ bool openNamedIssue(Run& run) {
   }
   r.host.openInput(r.catalogue.entries[r.currentIssue].path);
   issue::Indexer indexer(r.articles);
-  // Every line the index looks at is noted, headings among them.
-  issue::indexInput(r.host, indexer, [&run](int linesBefore, std::uint64_t offset) {
+  // Only a line that opened an article is noted (a boxed heading's body is read from its rule):
+  // the index looks at every line that begins with "=" or "-", and an issue may hold millions.
+  int articles = 0;
+  issue::indexInput(r.host, indexer, [&run, &articles](int linesBefore, std::uint64_t offset) {
+    if (run.r.articles.articleCount == articles) return;
+    articles = run.r.articles.articleCount;
     run.places.push_back({linesBefore, offset});
   });
   indexer.finish();

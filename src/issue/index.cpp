@@ -170,8 +170,8 @@ void indexInput(host::Host& host, Indexer& indexer, const std::function<void(int
     // No run of lines at hand: a line longer than the host reads ahead, or the end of the file.
     std::string_view line;
     if (!host.viewLine(line)) return;
-    if (seen) seen(lines, offset);
     indexer.addLine(line);
+    if (seen) seen(lines, offset);
     ++lines;
   }
 }

@@ -74,7 +74,8 @@ void feedIndexer(Indexer& indexer, std::string_view text, int linesBefore, int l
 // Gives `indexer` every line of the input channel's open file from where it stands to its end, as
 // readLine would read them, taking runs of lines at once where the host has them (viewLines).
 // `seen(linesBefore, offset)` is told where each line given begins in the file, after how many
-// lines. The indexer is not finished.
+// lines, once the indexer has taken it (an entry it opened is in the table). The indexer is not
+// finished.
 void indexInput(host::Host& host, Indexer& indexer, const std::function<void(int, std::uint64_t)>& seen = {});
 
 }  // namespace issue
