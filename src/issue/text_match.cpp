@@ -46,7 +46,10 @@
 #ifdef PXREAD_BOOL_FOR_LIBC
 #undef _Bool
 #endif
+// Older C libraries ship the header without the test for what the system lets a program use.
+#ifdef CPU_FEATURE_ACTIVE
 #define PXREAD_LIBC_KNOWS_PROCESSOR 1
+#endif
 #endif
 #endif
 
