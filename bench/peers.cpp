@@ -39,9 +39,14 @@
  * next, and a click on the entry below the bar on the issue list beside Down; a click is sent as a
  * terminal sends it, the press and the release in one write.
  *
+ * Every measured program runs on one and the same CPU and the benchmark on another (when it may
+ * use two), so that a program's figures beside another's, or a key's beside its opposite, are not
+ * those of two different cores.
+ *
  * Usage: bench_peers [path-to-pxread [path-to-preload-library]]. Figures are printed, never judged.
  */
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -231,6 +236,38 @@ bench::CallCounts* mapCounts(const std::string& path) {
   return at == MAP_FAILED ? nullptr : new (at) bench::CallCounts{};
 }
 
+// Where the run's processes stand: every measured program on one CPU, the benchmark on another,
+// when it may use two or more. Left where the scheduler puts them, the programs meet different
+// cores (their caches, their clock, another job's load) for seconds at a time: two copies of the
+// same reader, keys taking turns, differed by up to 9 % in time per key; on one CPU by 1 to 3 %.
+// The pair is chosen by the benchmark's process id, so that runs made at the same time are likely
+// to stand apart.
+struct Placement {
+  int programs = -1;  // -1: not pinned
+  int benchmark = -1;
+};
+Placement gPlacement;
+
+Placement choosePlacement() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return {};
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+  if (cpus.size() < 2) return {};
+  const auto first = static_cast<std::size_t>(getpid()) % cpus.size();
+  return {cpus[first], cpus[(first + 1) % cpus.size()]};
+}
+
+bool pinTo(pid_t pid, int cpu) {
+  if (cpu < 0) return true;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  return sched_setaffinity(pid, sizeof one, &one) == 0;
+}
+
 bool start(Session& s, const std::vector<std::string>& argv, const std::string& directory, const std::string& library,
            const std::string& countsPath, bench::PtySize size = {}) {
   s.counts = mapCounts(countsPath);
@@ -244,6 +281,7 @@ bool start(Session& s, const std::vector<std::string>& argv, const std::string& 
                                s.master, size);
   if (s.pid < 0) return false;
   s.drain.emplace(s.master);
+  if (!pinTo(s.pid, gPlacement.programs)) std::printf("  (%s could not be pinned to its CPU)\n", argv[0].c_str());
   return true;
 }
 
@@ -604,6 +642,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  gPlacement = choosePlacement();
+  if (!pinTo(0, gPlacement.benchmark)) gPlacement = {};
   support::TempDir dir;
   bench::SyntheticIssue text(87);
   const std::string prose = text.plainProse(kArticleLines);
@@ -620,8 +660,13 @@ int main(int argc, char** argv) {
       "pxread %s beside less, 80 x 25, xterm-256color; time = key written to the read of the answer's last\n"
       "byte (medians), CPU per key, write() calls to the terminal per key (median), zero-timeout polls,\n"
       "sigaction() calls, read() calls and poll()/ppoll() calls of any timeout per key. centrd: the reader\n"
-      "on 200 x 60, its page centred, making the same moves.\n\n",
+      "on 200 x 60, its page centred, making the same moves.\n",
       binary.c_str());
+  if (gPlacement.programs >= 0)
+    std::printf("The measured programs all run on CPU %d, the benchmark on CPU %d.\n\n", gPlacement.programs,
+                gPlacement.benchmark);
+  else
+    std::printf("The programs run where the scheduler puts them (one CPU, or no pinning allowed).\n\n");
 
   Session reader, pager;
   const bool withPager = startPager(pager, dir.path(), "article.txt", library);

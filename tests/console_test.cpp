@@ -1,7 +1,10 @@
 // The virtual screen's drawing operations, pages, key line input and line mode.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -99,6 +102,55 @@ TEST_F(ConsoleTest, ColoursMakePcAttributes) {
   c.colour(7, 4);
   c.clear();
   EXPECT_EQ(c.page(0).at(10, 10), (console::Cell{' ', 0x47})) << "clear fills with the current colours";
+}
+
+// A row put as its cells leaves the page and the cursor as printing its runs in their colours
+// does, so that what is printed after it lands in the same place; the colours stay as they were.
+TEST(ConsoleRows, APutRowIsTheRowPrintedRunByRun) {
+  struct Run {
+    std::string_view text;
+    std::uint8_t attr;
+  };
+  std::string plain = "plain text of a whole row in one colour, blanks to its end";
+  plain.resize(console::kColumns, ' ');
+  const std::string tail(54, ' ');
+  const std::vector<std::vector<Run>> rows = {
+      {{plain, 0x03}},
+      {{"heading", 0x0e},
+       {" marked ", 0x13},
+       {"blinking", 0x8c},
+       {std::string_view("\0\xff\x01", 3), 0x70},
+       {tail, 0x1a}},
+  };
+  for (int row : {3, 25}) {
+    for (const std::vector<Run>& runs : rows) {
+      HeadlessBackend putBackend, printBackend;
+      Console put{putBackend}, printed{printBackend};
+      for (Console* c : {&put, &printed}) {
+        c->clear();
+        c->colour(5, 1);
+      }
+      std::array<console::Cell, console::kColumns> cells{};
+      std::size_t at = 0;
+      printed.locate(row, 1);
+      for (const Run& run : runs) {
+        for (char ch : run.text) cells.at(at++) = console::Cell{static_cast<std::uint8_t>(ch), run.attr};
+        printed.colour((run.attr & 15) | (run.attr & 0x80 ? 16 : 0), (run.attr >> 4) & 7);
+        printed.print(run.text);
+      }
+      ASSERT_EQ(at, cells.size());
+      put.putRow(row, cells);
+      EXPECT_EQ(put.attribute(), 0x15) << "row " << row;
+      put.colour(printed.attribute() & 15, (printed.attribute() >> 4) & 7);
+      for (Console* c : {&put, &printed}) c->print("x");
+      EXPECT_EQ(put.row(), printed.row()) << "row " << row;
+      EXPECT_EQ(put.column(), printed.column()) << "row " << row;
+      for (int r = 1; r <= console::kRows; ++r)
+        for (int col = 1; col <= console::kColumns; ++col)
+          ASSERT_EQ(put.page(0).at(r, col), printed.page(0).at(r, col))
+              << "row " << row << ", cell " << r << "," << col;
+    }
+  }
 }
 
 TEST_F(ConsoleTest, PagesSeparateDrawingFromWhatIsShown) {

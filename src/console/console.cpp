@@ -76,7 +76,10 @@ void Console::putChars(std::string_view text) {
     if (column_ > kColumns) newLine();
     const std::size_t run = std::min(text.size(), static_cast<std::size_t>(kColumns - column_ + 1));
     Cell* cell = &pageRef(active_).at(row_, column_);
-    for (std::size_t k = 0; k < run; ++k) cell[k] = Cell{static_cast<std::uint8_t>(text[k]), attr_};
+    // The attribute is read once: a cell's bytes could be the console's own as far as the
+    // compiler knows, which would make it read attr_ again for every cell.
+    const std::uint8_t attr = attr_;
+    for (std::size_t k = 0; k < run; ++k) cell[k] = Cell{static_cast<std::uint8_t>(text[k]), attr};
     column_ += static_cast<int>(run);
     text.remove_prefix(run);
   }
@@ -143,6 +146,17 @@ void Console::restoreRow(const SavedRow& saved) {
   row_ = saved.cursorRow;
   column_ = saved.cursorColumn;
   attr_ = saved.attr;
+}
+
+void Console::putRow(int row, const std::array<Cell, kColumns>& cells) {
+  std::copy(cells.begin(), cells.end(), &pageRef(active_).at(row, 1));
+  row_ = row;
+  column_ = kColumns + 1;
+  if (childOutputShown_ && active_ == visible_) {
+    std::string text(kColumns, ' ');
+    for (std::size_t k = 0; k < cells.size(); ++k) text[k] = static_cast<char>(cells[k].ch);
+    echo(text);
+  }
 }
 
 void Console::present() {

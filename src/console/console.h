@@ -210,6 +210,10 @@ class Console {
   };
   SavedRow saveRow(int row) const;
   void restoreRow(const SavedRow& saved);
+  // A whole row of cells, each in its own attribute, from column 1 of `row` of the active page:
+  // what locating there and printing the row's runs in their colours does, the cursor after the
+  // row's end, in one copy. The colours stay as they were.
+  void putRow(int row, const std::array<Cell, kColumns>& cells);
 
   // State, for the host and for tests.
   int row() const { return row_; }

@@ -6,6 +6,7 @@
 #include "viewer/article_line.h"
 
 #include <algorithm>
+#include <array>
 
 namespace viewer {
 
@@ -28,13 +29,20 @@ std::uint8_t onBlack(int colour) { return static_cast<std::uint8_t>((colour & 15
 
 // Writes `text` in `attribute` from cell `at` (0-based) on; what would fall past column 80 is lost.
 void put(LineCells& cells, std::size_t at, std::string_view text, std::uint8_t attribute) {
-  for (std::size_t j = 0; j < text.size() && at + j < cells.size(); ++j)
-    cells[at + j] = console::Cell{static_cast<std::uint8_t>(text[j]), attribute};
+  if (at >= cells.size()) return;
+  const std::size_t count = std::min(text.size(), cells.size() - at);
+  for (std::size_t j = 0; j < count; ++j) cells[at + j] = console::Cell{static_cast<std::uint8_t>(text[j]), attribute};
 }
 
+// The whole row in one attribute, blanks after the line. The bytes go through a row of their own,
+// so that the cells are made in one pass of fixed length, which the compiler can do many at a
+// time (the line's bytes might lie in the cells as far as it knows).
 void fill(LineCells& cells, std::string_view line, std::uint8_t attribute) {
-  cells.fill(console::Cell{' ', attribute});
-  put(cells, 0, line, attribute);
+  std::array<char, console::kColumns> bytes;
+  bytes.fill(' ');
+  std::copy_n(line.data(), std::min(line.size(), bytes.size()), bytes.data());
+  for (std::size_t j = 0; j < cells.size(); ++j)
+    cells[j] = console::Cell{static_cast<std::uint8_t>(bytes[j]), attribute};
 }
 
 void putPair(LineCells& cells, std::string_view line, MarkPair pair) {

@@ -39,20 +39,9 @@ const std::string& storedLine(const Reader& r, int n) {
 
 int articleLength(const Reader& r) { return r.buffer.lineCount - kTailLines; }
 
-// Copies a line's cells to text row `row`, one run of equal attributes at a time; the colours
-// are plain cyan on black afterwards.
+// Copies a line's cells to text row `row`; the colours are plain cyan on black afterwards.
 void drawCells(console::Console& c, int row, const LineCells& cells) {
-  c.locate(row, 1);
-  // A run is at most a row: it is put together in place, not in a string of its own.
-  std::array<char, console::kColumns> run;
-  for (std::size_t start = 0; start < cells.size();) {
-    std::uint8_t attr = cells[start].attr;
-    std::size_t length = 0;
-    for (; start < cells.size() && cells[start].attr == attr; ++start)
-      run[length++] = static_cast<char>(cells[start].ch);
-    c.colour((attr & 15) | ((attr & 0x80) != 0 ? 16 : 0), (attr >> 4) & 7);
-    c.print(std::string_view(run.data(), length));
-  }
+  c.putRow(row, cells);
   c.colour(kTextColour, 0);
 }
 
