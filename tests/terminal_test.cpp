@@ -1155,11 +1155,13 @@ TEST_F(TerminalOnPty, KeyWaitFollowsAResizeItDidNotSee) {
 }
 
 TEST_F(TerminalOnPty, HandOverKeepsTheScreenAndTakeBackRepaintsIt) {
+  EXPECT_FALSE(pty_.modes().c_oflag & OPOST) << "the reader's updates are processed byte by byte";
   backend_.handOver(3, 5);
   std::string handOver = pty_.take();
   termios shell = pty_.modes();
   EXPECT_TRUE(shell.c_lflag & ICANON);
   EXPECT_TRUE(shell.c_lflag & ECHO);
+  EXPECT_TRUE(shell.c_oflag & OPOST) << "the child's output would not be processed";
   EXPECT_EQ(handOver.find("\x1b[?1049l"), std::string::npos) << "left the alternate screen";
   EXPECT_NE(handOver.find("\x1b[?1l"), std::string::npos) << "keypad still in application mode";
   EXPECT_NE(handOver.find("\x1b[?25h"), std::string::npos) << "cursor not shown";
@@ -1170,6 +1172,7 @@ TEST_F(TerminalOnPty, HandOverKeepsTheScreenAndTakeBackRepaintsIt) {
   termios reader = pty_.modes();
   EXPECT_FALSE(reader.c_lflag & ICANON);
   EXPECT_FALSE(reader.c_lflag & ECHO);
+  EXPECT_FALSE(reader.c_oflag & OPOST) << "the reader's updates are processed byte by byte again";
   backend_.present(page_, 12, 14, false);
   std::string repaint = pty_.take();
   EXPECT_NE(repaint.find("\x1b[?1h"), std::string::npos) << "keypad not back in application mode";

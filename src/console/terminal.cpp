@@ -196,6 +196,17 @@ void setUpScreen(Screen& s, bool utf8) {
   // screen to show its own empty picture, nor look for typed keys while it updates.
   untouchwin(stdscr);
   typeahead(-1);
+  // The reader writes its line ends and every other byte as the terminal must get them (nonl has
+  // taken the LF to CR LF step out already), so the tty need not look at each byte of an update:
+  // without output processing a write goes to the terminal as one block (a few per cent of the
+  // CPU of a key). ncurses keeps these modes as the program's, and the shell's come back for a
+  // child, on Ctrl-Z and at the end.
+  termios modes{};
+  const int fd = fileno(s.out);
+  if (tcgetattr(fd, &modes) == 0 && (modes.c_oflag & OPOST) != 0) {
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    if (tcsetattr(fd, TCSANOW, &modes) == 0) def_prog_mode();
+  }
 }
 
 }  // namespace
