@@ -272,6 +272,29 @@ TEST(TextSearch, TheScanAndItsIndexAgreeWithTheLoaderOnGeneratedIssues) {
       f.dir.write(files.back(), "Pelliwax Issue 9" + end + many + "=--[After] [A]" + end + "x" + end + "a modem" + end +
                                     end + "=--[End] [B]" + end + "x" + end);
     }
+    // Hundreds of thousands of lines that begin with "=" or "-", across the index's slices of
+    // the text, with headings among and after them.
+    for (const std::string& end : {std::string("\n"), std::string("\r\n")}) {
+      std::string marks;
+      for (int k = 0; k < 120000; ++k) marks += (k % 3 == 0 ? "=" : k % 3 == 1 ? "-" : "=-=") + end;
+      files.push_back("MARKS." + std::to_string(files.size()));
+      f.dir.write(files.back(), "Pelliwax Issue 9" + end + "=--[First] [A]" + end + "a modem" + end + marks +
+                                    "=--[Last] [B]" + end + "x" + end + "a modem" + end + end + marks + "==[Sec]" +
+                                    end + "a modem" + end + end);
+    }
+    // A boxed heading and a section without body at places around the end of the index's first
+    // slice of the text (256 KiB).
+    {
+      std::string filler = "Pelliwax Issue 9\r\n=--[Before] [A]\r\n";
+      for (int k = 0; filler.size() < 256 * 1024; ++k) filler += "prose line " + std::to_string(k % 10) + "\r\n";
+      const std::string rule = "=" + std::string(77, '-') + "=";
+      const std::string headings = rule + "\r\nignored\r\n\"Boxed\", quoted\r\n by Him\r\na modem\r\n" + rule +
+                                   "\r\n=-[Section]\r\nx\r\n=--=\r\n=--[After] [B]\r\na modem\r\n\r\n\r\n";
+      for (std::size_t before : {0, 1, 2, 20, 40, 60, 80, 100, 120, 140, 160}) {
+        files.push_back("SLICE." + std::to_string(files.size()));
+        f.dir.write(files.back(), filler.substr(0, 256 * 1024 - before) + "\r\n" + headings);
+      }
+    }
     const std::vector<std::string> phrases = {"MODEM",     "A MODEM", "IS A  MODEM", "@", "[",      "`",
                                               "\xC1",      "\x8E",    "  ",          "=", "XXXX X", "MODEM AT THE END",
                                               "A        B"};
@@ -350,6 +373,21 @@ std::string takeAll(issue::TextSearchRunner& runner, int most = 1 << 30) {
 void titlesAndLines(int, const issue::IssueText& text, const std::vector<issue::TextHit>& hits, std::string& made) {
   for (const issue::TextHit& h : hits)
     made += text.index().entries[h.article].title + "|" + text.storedLine(h.article, h.line) + "|";
+}
+
+// The index keeps the places of the lines an article's body can reach only: an issue of a
+// million lines that begin with "-" or "=" keeps a few, and its hits are still found.
+TEST(TextSearch, AnIssueOfManyMarkedLinesKeepsFewPlaces) {
+  std::string bytes = "Pelliwax Issue 9\n=--[First] [A]\nthe modem\n";
+  for (int k = 0; k < 1'000'000; ++k) bytes += k % 2 == 0 ? "-\n" : "=\n";
+  bytes += "=--[Last] [B]\nx\nthe modem\nmore\n\n\n";
+  issue::IssueText text;
+  text.take(bytes);
+  EXPECT_EQ(text.lineCount(), 1'000'009);
+  ASSERT_EQ(text.index().articleCount, 2);
+  EXPECT_EQ(text.index().entries[2].startLine, 1'000'004);
+  EXPECT_LT(text.seen().size(), 2u * (issue::kMaxArticleLines + 10));
+  EXPECT_EQ(support::hitsText(support::scanHits(text, "MODEM")), " 1:1:5 2:2:5");
 }
 
 TEST(TextSearchRunner, TakesIssuesInOrderAsOneThreadFindsThem) {

@@ -444,18 +444,48 @@ std::vector<Candidate> linesToTest(std::string_view phrase, const IssueText& iss
 
 void IssueText::take(std::string& text) {
   text_.swap(text);
-  std::vector<Place> marked;
-  const std::size_t ends = findMarkedLines(text_, marked);
-  lineCount_ = static_cast<int>(ends) + (!text_.empty() && text_.back() != '\n' ? 1 : 0);
-  buildIndex(marked);
+  buildIndex();
 }
 
 // Feeds the indexer the marked lines, and the lines it asks to see between them, passing over
-// the rest; every line it was given is noted in seen_.
-void IssueText::buildIndex(const std::vector<Place>& marked) {
+// the rest, a slice of whole lines at a time, so that the marked lines waiting to be given stay
+// few whatever the text holds. A line the index was given is noted in seen_ when an article's
+// body can reach it: a body ends within kMaxArticleLines of its heading, so a line past that
+// bound of every heading before it ends no body, and an issue of millions of lines that begin
+// with "=" or "-" keeps a few thousand places, not one for each.
+void IssueText::buildIndex() {
+  constexpr std::size_t kSlice = 256 * 1024;
   seen_.clear();
   Indexer indexer(index_);
-  feedIndexer(indexer, text_, 0, lineCount_, marked, [this](Place place) { seen_.push_back(place); });
+  std::vector<Place> marked;
+  int entries = 0;
+  int reach = 0;  // the last line a body of the entries so far can reach
+  int lines = 0;  // the lines of the slices before
+  std::size_t base = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(text_.data());
+  while (base < text_.size()) {
+    // Up to the last line end in the slice's bytes; a longer line whole.
+    std::size_t end = text_.size();
+    if (end - base > kSlice) {
+      const void* lineEnd = memrchr(p + base, '\n', kSlice);
+      if (lineEnd == nullptr) lineEnd = std::memchr(p + base + kSlice, '\n', end - base - kSlice);
+      if (lineEnd != nullptr) end = static_cast<std::size_t>(static_cast<const unsigned char*>(lineEnd) - p) + 1;
+    }
+    const std::string_view slice = std::string_view(text_).substr(base, end - base);
+    const int count = static_cast<int>(findMarkedLines(slice, marked)) + (slice.back() != '\n' ? 1 : 0);
+    feedIndexer(indexer, slice, lines, count, marked, [&](Place place) {
+      const Place at{lines + place.line, static_cast<std::uint32_t>(base + place.offset)};
+      if (index_.articleCount != entries) {
+        entries = index_.articleCount;
+        // A boxed heading's entry starts after its three lines, which the index is given next.
+        reach = std::max(reach, std::max(index_.entries[entries].startLine, at.line + 3) + kMaxArticleLines);
+      }
+      if (at.line <= reach) seen_.push_back(at);
+    });
+    lines += count;
+    base = end;
+  }
+  lineCount_ = lines;
   indexer.finish();
 }
 

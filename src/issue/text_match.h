@@ -35,7 +35,8 @@ struct TextHit {
 // CR before the LF dropped; the text ends at a Ctrl-Z, which the host has already applied) and its
 // article index, built as indexIssue builds it. Only the lines the index looks at (those that
 // begin with "=" or "-", and the few after a heading that it reads whatever they hold) are kept
-// with their places; any other line is found from the nearest of them before it.
+// with their places, and of them only those an article's body can reach; any other line is found
+// from the nearest of them before it.
 class IssueText {
  public:
   // Takes the file's text as it stands (host::Host::readText), leaving the storage of the issue
@@ -56,13 +57,13 @@ class IssueText {
 
   // A file line and where it stands in the text.
   using Place = LinePlace;
-  // The lines the index looked at, in order.
+  // The lines the index looked at that an article's body can reach, in order.
   const std::vector<Place>& seen() const { return seen_; }
   // The line that starts at `offset` without its line end.
   std::string_view lineFrom(std::size_t offset) const;
 
  private:
-  void buildIndex(const std::vector<Place>& marked);
+  void buildIndex();
 
   std::string text_;
   int lineCount_ = 0;
