@@ -678,23 +678,7 @@ bool PosixHost::fillInput() {
   inputPos_ = inputEnd_ = 0;
   bufferOffset_ = fileOffset_;
   if (inputEnded_) return false;
-  ssize_t count = 0;
-  do {
-    count = read(inputFd_, inputBuffer_.get(), nextChunk_);
-  } while (count < 0 && errno == EINTR);
-  nextChunk_ = kInputChunk;
-  if (count < 0) throw HostError(error::kDeviceIo, "read input", inputName_);
-  if (count == 0) {
-    inputEnded_ = true;
-    return false;
-  }
-  bytesRead_ += static_cast<std::uint64_t>(count);
-  fileOffset_ += static_cast<std::uint64_t>(count);
-  const auto size = static_cast<std::size_t>(count);
-  const void* ctrlZ = std::memchr(inputBuffer_.get(), kCtrlZ, size);
-  inputEnd_ = ctrlZ ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - inputBuffer_.get()) : size;
-  if (ctrlZ) inputEnded_ = true;
-  return inputEnd_ > 0;
+  return readInputAfter(0, nextChunk_);
 }
 
 // Moves what is left of the buffer to its start and reads after it as far as the buffer goes;
@@ -706,9 +690,15 @@ bool PosixHost::topUpInput() {
   bufferOffset_ += inputPos_;
   inputPos_ = 0;
   inputEnd_ = left;
+  return readInputAfter(left, kInputChunk - left);
+}
+
+// Reads up to `want` bytes of the file into the buffer after its first `kept`, which stay; false
+// when none came. A Ctrl-Z ends the file there.
+bool PosixHost::readInputAfter(std::size_t kept, std::size_t want) {
   ssize_t count = 0;
   do {
-    count = read(inputFd_, inputBuffer_.get() + left, kInputChunk - left);
+    count = read(inputFd_, inputBuffer_.get() + kept, want);
   } while (count < 0 && errno == EINTR);
   nextChunk_ = kInputChunk;
   if (count < 0) throw HostError(error::kDeviceIo, "read input", inputName_);
@@ -719,10 +709,10 @@ bool PosixHost::topUpInput() {
   bytesRead_ += static_cast<std::uint64_t>(count);
   fileOffset_ += static_cast<std::uint64_t>(count);
   const auto size = static_cast<std::size_t>(count);
-  const void* ctrlZ = std::memchr(inputBuffer_.get() + left, kCtrlZ, size);
-  inputEnd_ = ctrlZ ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - inputBuffer_.get()) : left + size;
+  const void* ctrlZ = std::memchr(inputBuffer_.get() + kept, kCtrlZ, size);
+  inputEnd_ = ctrlZ ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - inputBuffer_.get()) : kept + size;
   if (ctrlZ) inputEnded_ = true;
-  return inputEnd_ > left;
+  return inputEnd_ > kept;
 }
 
 bool PosixHost::viewLines(std::string_view& lines) {

@@ -92,6 +92,7 @@ class PosixHost : public Host {
   int openReadable(const std::string& name, const char* operation, struct stat& info) const;
   bool fillInput();
   bool topUpInput();
+  bool readInputAfter(std::size_t kept, std::size_t want);
   void flushOutput();
   void abandonOutput();
   void checkOutputFree(const std::string& name) const;
