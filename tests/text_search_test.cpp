@@ -635,6 +635,24 @@ TEST(TextResults, BackToTheIssueListWithItsBarAndAnEmptyEntrySearchesNothing) {
   f.run();
   EXPECT_NE(f.row(1).find("Pelliwax Reader v1.40"), std::string::npos) << support::dump(f.screen());
   EXPECT_EQ(barRow(f), 8) << "the bar on the last entry of the page, where End put it";
+  EXPECT_FALSE(f.reader.host.inputOpen()) << "the opened result's issue file stays open on the issue list";
+}
+
+// An opened result's issue file is closed when the results go back to a screen that holds none.
+TEST(TextResults, BackToTheIntroductionAfterAResultClosesItsFile) {
+  Flow f;
+  writeCollection(f.dir);
+  f.keys({kEnter});
+  press(f, textSearch("modem"));
+  f.keys({kEnter, kEsc, kEsc});
+  f.then([&] {
+    EXPECT_NE(f.row(1).find("How To Use Pelliwax Reader"), std::string::npos) << support::dump(f.screen());
+    EXPECT_FALSE(f.reader.host.inputOpen()) << "an issue file stays open on the Introduction";
+  });
+  f.keys({kEsc});
+  f.run();
+  EXPECT_NE(f.row(1).find("Pelliwax Reader v1.40"), std::string::npos) << support::dump(f.screen());
+  EXPECT_FALSE(f.reader.host.inputOpen()) << "an issue file stays open on the issue list";
 }
 
 TEST(TextResults, EscOnAViewerOpenedOtherwiseStillGoesToTheArticleList) {

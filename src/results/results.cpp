@@ -289,7 +289,9 @@ Outcome backToOrigin(Reader& r) {
       if (!t.replaced) return Next::ViewerReturn;
       t.viewerBack = o.viewer;
       if (r.currentArticle == 0) {
+        // The Introduction is no issue file: the opened result's closes.
         t.replaced = false;
+        r.host.closeInput();
         return Next::Introduction;
       }
       if (!indexAgain(r)) {
@@ -297,7 +299,11 @@ Outcome backToOrigin(Reader& r) {
         return Next::IssueSelect;
       }
       return Next::LoadArticle;
-    default: r.currentIssue = o.cursor; return Next::IssueSelect;
+    default:
+      // The issue list holds no issue file open; an opened result's stays open until here.
+      r.host.closeInput();
+      r.currentIssue = o.cursor;
+      return Next::IssueSelect;
   }
 }
 
