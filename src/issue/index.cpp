@@ -158,9 +158,7 @@ void indexInput(host::Host& host, Indexer& indexer, const std::function<void(int
     const std::uint64_t offset = host.inputOffset();
     std::string_view run;
     if (host.viewLines(run)) {
-      const std::size_t ends = findMarkedLines(run, marked);
-      const int count = static_cast<int>(ends) + (run.back() != '\n' ? 1 : 0);
-      feedIndexer(indexer, run, lines, count, marked, [&](LinePlace place) {
+      const int count = feedRun(indexer, run, lines, marked, [&](LinePlace place) {
         if (seen) seen(lines + place.line - 1, offset + place.offset);
       });
       host.passInput(run.size());

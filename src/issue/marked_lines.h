@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -69,6 +70,15 @@ void feedIndexer(Indexer& indexer, std::string_view text, int linesBefore, int l
   }
   askedBefore(lines + 1);
   indexer.passOver(linesBefore + lines);
+}
+
+// feedIndexer over `run`, whole lines that follow the file's first `linesBefore`, with its marked
+// lines found first (into `marked`, storage reused from one run to the next); the run's lines.
+template <class Seen>
+int feedRun(Indexer& indexer, std::string_view run, int linesBefore, std::vector<LinePlace>& marked, Seen&& seen) {
+  const int lines = static_cast<int>(findMarkedLines(run, marked)) + (!run.empty() && run.back() != '\n' ? 1 : 0);
+  feedIndexer(indexer, run, linesBefore, lines, marked, std::forward<Seen>(seen));
+  return lines;
 }
 
 // Gives `indexer` every line of the input channel's open file from where it stands to its end, as

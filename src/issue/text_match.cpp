@@ -472,8 +472,7 @@ void IssueText::buildIndex() {
       if (lineEnd != nullptr) end = static_cast<std::size_t>(static_cast<const unsigned char*>(lineEnd) - p) + 1;
     }
     const std::string_view slice = std::string_view(text_).substr(base, end - base);
-    const int count = static_cast<int>(findMarkedLines(slice, marked)) + (slice.back() != '\n' ? 1 : 0);
-    feedIndexer(indexer, slice, lines, count, marked, [&](Place place) {
+    const int count = feedRun(indexer, slice, lines, marked, [&](Place place) {
       const Place at{lines + place.line, static_cast<std::uint32_t>(base + place.offset)};
       if (index_.articleCount != entries) {
         entries = index_.articleCount;
