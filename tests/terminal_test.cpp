@@ -1201,6 +1201,28 @@ TEST_F(TerminalOnPty, ResizesDuringTheKeyWaitAreFollowedWithoutAKey) {
   EXPECT_FALSE(nonBlocking(pty_.slave()));
 }
 
+// Another program on the terminal made its open file non-blocking: the key wait waits for the
+// key (by poll) instead of spinning on its read, and leaves that mode to its owner.
+TEST_F(TerminalOnPty, AKeyWaitOnATtyMadeNonBlockingElsewhereWaitsWithoutSpinning) {
+  const int flags = fcntl(pty_.slave(), F_GETFL);
+  ASSERT_EQ(fcntl(pty_.slave(), F_SETFL, flags | O_NONBLOCK), 0);
+  std::thread typist([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pty_.type("q");
+  });
+  timespec before{};
+  timespec after{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+  const KeyCode key = backend_.waitKey(page_);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+  typist.join();
+  const long cpuMs = (after.tv_sec - before.tv_sec) * 1000 + (after.tv_nsec - before.tv_nsec) / 1000000;
+  EXPECT_EQ(key, KeyCode::character('q'));
+  EXPECT_LT(cpuMs, 100) << "the wait spun";
+  EXPECT_TRUE(nonBlocking(pty_.slave()));
+  fcntl(pty_.slave(), F_SETFL, flags);
+}
+
 // A stream of keys, cursor keys among them, with resizes (all large enough) and continue signals
 // between them at varied moments: every key arrives once and in order.
 TEST_F(TerminalOnPty, KeysAroundResizesAreAllReceivedOnce) {
