@@ -32,6 +32,7 @@
 #include "console/cp437.h"
 #include "console/terminal.h"
 #include "console/terminal_map.h"
+#include "console/terminal_restore.h"
 #include "support/pty.h"
 #include "support/scoped_env.h"
 #include "support/vt_screen.h"
@@ -1154,6 +1155,102 @@ TEST_F(TerminalOnPty, KeyWaitFollowsAResizeItDidNotSee) {
   expectShows(terminal, page_, "after the wait");
 }
 
+bool nonBlocking(int fd) { return (fcntl(fd, F_GETFL) & O_NONBLOCK) != 0; }
+
+// Whether the terminal's output from `from` on shows `text` within about two seconds.
+bool showsAfter(Pty& pty, std::size_t from, std::string_view text) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  do {
+    const std::string output = pty.collected();
+    if (output.size() > from && output.find(text, from) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+// Resizes while the reader waits for a key and no key comes, at many moments after its last
+// output (the first, at once, falls where the wait goes back to its read): each is followed
+// without a key, the page drawn again or the request shown, and the tty is blocking again by then.
+TEST_F(TerminalOnPty, ResizesDuringTheKeyWaitAreFollowedWithoutAKey) {
+  const struct {
+    int rows;
+    int columns;
+    const char* shows;
+  } sizes[] = {{30, 100, "marker-12"}, {25, 80, "marker-12"}, {20, 60, "Please enlarge"}, {25, 80, "marker-12"}};
+  const int delaysUs[] = {0, 0, 10, 30, 100, 300, 1000, 3000, 20000};
+  std::vector<std::string> missed;
+  int leftNonBlocking = 0;
+  std::thread resizer([&, waiter = pthread_self()] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < 72; ++i) {
+      const auto& size = sizes[i % 4];
+      const std::size_t from = pty_.collected().size();
+      std::this_thread::sleep_for(std::chrono::microseconds(delaysUs[i % 9]));
+      pty_.resize(size.rows, size.columns, waiter);
+      if (!showsAfter(pty_, from, size.shows))
+        missed.push_back(std::to_string(i) + ": " + std::to_string(size.columns) + " x " + std::to_string(size.rows));
+      if (nonBlocking(pty_.slave())) ++leftNonBlocking;
+    }
+    pty_.type("q");
+  });
+  const KeyCode key = backend_.waitKey(page_);
+  resizer.join();
+  EXPECT_EQ(key, KeyCode::character('q'));
+  EXPECT_TRUE(missed.empty()) << "not followed: " << ::testing::PrintToString(missed);
+  EXPECT_EQ(leftNonBlocking, 0);
+  EXPECT_FALSE(nonBlocking(pty_.slave()));
+}
+
+// Another program on the terminal made its open file non-blocking: the key wait waits for the
+// key (by poll) instead of spinning on its read, and leaves that mode to its owner.
+TEST_F(TerminalOnPty, AKeyWaitOnATtyMadeNonBlockingElsewhereWaitsWithoutSpinning) {
+  const int flags = fcntl(pty_.slave(), F_GETFL);
+  ASSERT_EQ(fcntl(pty_.slave(), F_SETFL, flags | O_NONBLOCK), 0);
+  std::thread typist([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pty_.type("q");
+  });
+  timespec before{};
+  timespec after{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+  const KeyCode key = backend_.waitKey(page_);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+  typist.join();
+  const long cpuMs = (after.tv_sec - before.tv_sec) * 1000 + (after.tv_nsec - before.tv_nsec) / 1000000;
+  EXPECT_EQ(key, KeyCode::character('q'));
+  EXPECT_LT(cpuMs, 100) << "the wait spun";
+  EXPECT_TRUE(nonBlocking(pty_.slave()));
+  fcntl(pty_.slave(), F_SETFL, flags);
+}
+
+// A stream of keys, cursor keys among them, with resizes (all large enough) and continue signals
+// between them at varied moments: every key arrives once and in order.
+TEST_F(TerminalOnPty, KeysAroundResizesAreAllReceivedOnce) {
+  std::vector<KeyCode> sent;
+  std::vector<std::string> typed;
+  for (int i = 0; i < 300; ++i) {
+    const bool down = i % 7 == 3;
+    sent.push_back(down ? KeyCode::extended(scan::kDown) : KeyCode::character(static_cast<char>('a' + i % 26)));
+    typed.push_back(down ? "\x1b[B" : std::string(1, static_cast<char>('a' + i % 26)));
+  }
+  std::thread typist([&, waiter = pthread_self()] {
+    for (int i = 0; i < 300; ++i) {
+      pty_.type(typed[static_cast<std::size_t>(i)]);
+      if (i % 3 == 0) pty_.resize(i % 2 == 0 ? 27 : 25, i % 2 == 0 ? 90 : 80, waiter);
+      if (i % 11 == 5) pthread_kill(waiter, SIGCONT);
+      std::this_thread::sleep_for(std::chrono::microseconds((i * 37) % 400));
+    }
+  });
+  std::vector<KeyCode> received;
+  for (std::size_t i = 0; i < sent.size(); ++i) received.push_back(backend_.waitKey(page_));
+  typist.join();
+  EXPECT_EQ(received, sent);
+  EXPECT_FALSE(nonBlocking(pty_.slave()));
+  // Continuing also raises a resize signal shortly after; it is read here.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(backend_.pollKey(), std::nullopt);
+}
+
 TEST_F(TerminalOnPty, HandOverKeepsTheScreenAndTakeBackRepaintsIt) {
   EXPECT_FALSE(pty_.modes().c_oflag & OPOST) << "the reader's updates are processed byte by byte";
   backend_.handOver(3, 5);
@@ -1274,6 +1371,80 @@ TEST(TerminalSignals, TerminationTurnsPasteAndMouseModesOff) {
   EXPECT_NE(bytes.find("\x1b[?1049l", off), std::string::npos) << "normal screen not back after it";
   ASSERT_NE(bytes.find(kMouseOn), std::string::npos);
   EXPECT_GT(bytes.rfind(kMouseOff), bytes.find(kMouseOn)) << "mouse reporting left on";
+}
+
+// The key read's end by a signal: a resize or continue signal while it is armed makes the tty
+// non-blocking (and only then), and each way the terminal is given back makes it blocking again:
+// the read's own end, a child program, the restore's disarming.
+TEST(TerminalKeyRead, ASignalEndsTheReadAndEveryHandBackMakesTheTtyBlocking) {
+  Pty pty;
+  TerminalBackend backend(pty.slave(), pty.slave());  // installs the handlers
+  raise(SIGCONT);
+  EXPECT_FALSE(nonBlocking(pty.slave())) << "a signal outside a key read";
+  const struct {
+    const char* path;
+    void (*handBack)();
+  } cases[] = {
+      {"the read's end", [] { EXPECT_TRUE(terminal_restore::disarmKeyRead()); }},
+      {"a child program",
+       [] {
+         terminal_restore::childRunning(true);
+         terminal_restore::childRunning(false);
+       }},
+      {"disarming", [] { terminal_restore::disarm(); }},
+  };
+  for (const auto& c : cases) {
+    terminal_restore::armKeyRead(pty.slave());
+    raise(SIGCONT);
+    EXPECT_TRUE(nonBlocking(pty.slave())) << c.path;
+    c.handBack();
+    EXPECT_FALSE(nonBlocking(pty.slave())) << c.path;
+    terminal_restore::disarmKeyRead();
+    EXPECT_FALSE(nonBlocking(pty.slave())) << c.path;
+  }
+  EXPECT_FALSE(terminal_restore::disarmKeyRead()) << "a read no signal ended";
+}
+
+// The same where the process stops, ends or exits while a signal has ended its key read: the
+// shell, which shares the tty's open file, never finds it non-blocking. Stopped, the tty blocks;
+// continued, the read is ended again (the size may have changed meanwhile).
+TEST(TerminalKeyRead, StopTerminationAndExitLeaveTheTtyBlocking) {
+  setenv("TERM", "xterm-256color", 1);
+  enum class End { kStop, kTerminate, kExit };
+  for (End end : {End::kStop, End::kTerminate, End::kExit}) {
+    Pty pty(false);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      TerminalBackend backend(pty.slave(), pty.slave());
+      backend.enterFullScreen();
+      backend.present(samplePage(), 1, 1, false);
+      terminal_restore::armKeyRead(pty.slave());
+      raise(SIGCONT);
+      if (!nonBlocking(pty.slave())) _exit(10);
+      if (end == End::kTerminate) raise(SIGTERM);
+      if (end == End::kExit) std::exit(0);
+      raise(SIGTSTP);
+      // Continued: the read is ended again, and its end makes the tty blocking.
+      if (!nonBlocking(pty.slave())) _exit(11);
+      if (!terminal_restore::disarmKeyRead() || nonBlocking(pty.slave())) _exit(12);
+      _exit(0);
+    }
+    pty.startCollecting();
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    if (end == End::kStop) {
+      ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
+      EXPECT_FALSE(nonBlocking(pty.slave())) << "stopped";
+      kill(child, SIGCONT);
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+    }
+    if (end == End::kTerminate)
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    else
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_FALSE(nonBlocking(pty.slave())) << "after the end " << static_cast<int>(end);
+  }
 }
 
 }  // namespace

@@ -72,14 +72,45 @@ bool readInput(Screen& s, int fd) {
   return n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN));
 }
 
+// Whether a resize or continue signal came since the size was last asked for.
+bool sizeSignalled(const Screen& s) { return s.resizesCounted && terminal_restore::sizeSignals() != s.sizeSignalsSeen; }
+
 // A resize or continue signal since the size was last asked for: the page is drawn again for the
-// size the terminal has now.
+// size the terminal has now. The pipe's bytes of the signals seen are read first (a wait by poll
+// would wake for them again), then the count is taken: a signal after the read leaves its byte.
 void followSizeSignals(Screen& s, int outputFd) {
-  const long sizeSignals = terminal_restore::sizeSignals();
-  if (!s.resizesCounted || sizeSignals == s.sizeSignalsSeen) return;
-  s.sizeSignalsSeen = sizeSignals;
+  if (!sizeSignalled(s)) return;
+  terminal_restore::drainSizeSignalFd();
+  s.sizeSignalsSeen = terminal_restore::sizeSignals();
   followTerminalSize(s, outputFd);
   repaintAfterResize(s);
+}
+
+enum class KeyRead { kInput, kInterrupted, kEnd, kWouldBlock };
+
+// The wait for the next key when nothing is held: one blocking read(), with no poll before it.
+// A resize or continue signal before the look at their count is seen by the look; one after it
+// makes the tty non-blocking, so that the read returns at once or, blocked, when restarted. The
+// page is not drawn while the read is armed: a signal then would make those writes non-blocking
+// too (the tty's one open file). kWouldBlock: the tty was non-blocking without a signal of ours
+// (another program sharing it made it so), and the wait is made by poll instead.
+KeyRead readBlocking(Screen& s, int inputFd) {
+  terminal_restore::armKeyRead(inputFd);
+  if (sizeSignalled(s)) {
+    terminal_restore::disarmKeyRead();
+    return KeyRead::kInterrupted;
+  }
+  char buffer[4096];
+  const ssize_t n = read(inputFd, buffer, sizeof buffer);
+  const int error = errno;
+  const bool signalled = terminal_restore::disarmKeyRead();
+  if (n > 0) {
+    s.keys.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    return KeyRead::kInput;
+  }
+  if (n == 0) return KeyRead::kEnd;
+  if (error == EINTR || signalled) return KeyRead::kInterrupted;
+  return error == EAGAIN ? KeyRead::kWouldBlock : KeyRead::kEnd;
 }
 
 // One key from the terminal: a key, nothing (unmapped, dropped while too small or while the mouse
@@ -107,7 +138,9 @@ ReadResult takeKey(Screen& s, const TerminalKey& got, bool mouse, KeyCode& key) 
 
 // Waits at most `ms` milliseconds (-1: without limit, 0: only what has arrived) for one key. The
 // rest of a sequence or a paste that has begun is waited for within the decoder's patience (a
-// paste only while a wait may last: a poll leaves it open).
+// paste only while a wait may last: a poll leaves it open). The wait for the next key (-1 with
+// nothing held) is a blocking read alone; every other wait polls the tty and the size signal
+// pipe.
 ReadResult readKey(Screen& s, int inputFd, int outputFd, int ms, bool mouse, KeyCode& key) {
   using Clock = std::chrono::steady_clock;
   // Only a wait with a limit asks the clock: a wait for the next key (-1) or a look (0) needs no time.
@@ -115,6 +148,11 @@ ReadResult readKey(Screen& s, int inputFd, int outputFd, int ms, bool mouse, Key
   for (;;) {
     followSizeSignals(s, outputFd);
     if (std::optional<TerminalKey> got = s.keys.next()) return takeKey(s, *got, mouse, key);
+    if (ms < 0 && !s.keys.holding()) {
+      const KeyRead read = readBlocking(s, inputFd);
+      if (read == KeyRead::kEnd) return ReadResult::kNoInput;
+      if (read != KeyRead::kWouldBlock) continue;
+    }
     const bool partial = s.keys.partial() && (ms != 0 || s.keys.patienceMs() == kEscapeDelayMs);
     int wait = ms;
     if (partial) {

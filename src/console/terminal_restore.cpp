@@ -44,23 +44,52 @@ struct RestoreRecord {
   // for them too (-1 until the handlers are installed); the write end.
   int sizeSignalRead = -1;
   int sizeSignalWrite = -1;
+  // While the wait for the next key blocks in read() on `keyReadFd`: a resize or continue signal
+  // makes that descriptor non-blocking, so that the read returns at once, and notes that it did.
+  volatile std::sig_atomic_t keyReadArmed = 0;
+  volatile std::sig_atomic_t keyReadFd = -1;
+  volatile std::sig_atomic_t nonBlockingSet = 0;
 };
 
 RestoreRecord gRestore;
 
-// One resize or continue signal more: counted, and told to a wait for input through the pipe.
-// A full pipe already tells it.
+// Ends the key read: its descriptor becomes non-blocking, so that a read() about to start or
+// blocked now (restarted after the handler) returns EAGAIN. Left alone when something else had
+// made it non-blocking already: the wait then finds no note and waits another way.
+void endKeyRead() {
+  if (!gRestore.keyReadArmed || gRestore.nonBlockingSet) return;
+  const int fd = static_cast<int>(gRestore.keyReadFd);
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_NONBLOCK) != 0) return;
+  if (fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) gRestore.nonBlockingSet = 1;
+}
+
+// Makes the key read's descriptor blocking again if endKeyRead made it non-blocking. The open
+// file is the shell's too: no shell or child may get it non-blocking.
+void clearNonBlocking() {
+  if (!gRestore.nonBlockingSet) return;
+  const int fd = static_cast<int>(gRestore.keyReadFd);
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  gRestore.nonBlockingSet = 0;
+}
+
+// One resize or continue signal more: counted, told to a wait for input through the pipe (a full
+// pipe already tells it), and ends a key read.
 void countSizeSignal() {
-  gRestore.sizeSignals = gRestore.sizeSignals + 1;
-  if (gRestore.sizeSignalWrite < 0) return;
   const int saved = errno;
-  const char byte = 0;
-  ssize_t ignored = write(gRestore.sizeSignalWrite, &byte, 1);
-  (void)ignored;
+  gRestore.sizeSignals = gRestore.sizeSignals + 1;
+  if (gRestore.sizeSignalWrite >= 0) {
+    const char byte = 0;
+    ssize_t ignored = write(gRestore.sizeSignalWrite, &byte, 1);
+    (void)ignored;
+  }
+  endKeyRead();
   errno = saved;
 }
 
 void restoreTerminal() {
+  clearNonBlocking();
   if (!gRestore.armed) return;
   gRestore.armed = 0;
   if (gRestore.resetLength > 0) {
@@ -121,7 +150,6 @@ extern "C" void onResizeAlarm(int) {
 }
 
 extern "C" void onContinueSignal(int) {
-  countSizeSignal();
   if (gRestore.armed && !gRestore.childRunning) {
     itimerval shortly{};
     shortly.it_value.tv_usec = 50000;
@@ -129,11 +157,13 @@ extern "C" void onContinueSignal(int) {
   }
   if (gRestore.lineModeKeyWait) {
     tcsetattr(gRestore.inputFd, TCSANOW, &gRestore.lineModeRaw);
-    return;
+  } else if (gRestore.armed && !gRestore.childRunning && gRestore.resumeLength > 0) {
+    ssize_t ignored = write(gRestore.outputFd, gRestore.resume, gRestore.resumeLength);
+    (void)ignored;
   }
-  if (!gRestore.armed || gRestore.childRunning || gRestore.resumeLength == 0) return;
-  ssize_t ignored = write(gRestore.outputFd, gRestore.resume, gRestore.resumeLength);
-  (void)ignored;
+  // Counted last: in a key read the count makes the tty non-blocking, and the output shares its
+  // open file, so the write above is made while it still blocks.
+  countSizeSignal();
 }
 
 extern "C" void restoreAtExit() { restoreTerminal(); }
@@ -144,12 +174,23 @@ void (*gCursesStopHandler)(int) = nullptr;
 // ncurses leaves full screen before the process stops, but knows nothing of bracketed paste: left
 // on, the shell would get every paste wrapped in markers (and a shell that does not expect them
 // shows them as text).
+//
+// A key read in progress is set aside while the process is stopped: the shell gets its tty
+// blocking, and ncurses writes its modes after continuing while it still blocks. The read is
+// ended afterwards, as the continue signal would have ended it.
 extern "C" void onStopSignal(int sig) {
+  const int saved = errno;
+  const std::sig_atomic_t keyRead = gRestore.keyReadArmed;
+  gRestore.keyReadArmed = 0;
+  clearNonBlocking();
   if (gRestore.armed && !gRestore.childRunning && gRestore.stopLength > 0) {
     ssize_t ignored = write(gRestore.outputFd, gRestore.stop, gRestore.stopLength);
     (void)ignored;
   }
   if (gCursesStopHandler) gCursesStopHandler(sig);
+  gRestore.keyReadArmed = keyRead;
+  endKeyRead();
+  errno = saved;
 }
 
 void installHandler(int sig, void (*handler)(int), int flags) {
@@ -200,7 +241,10 @@ void arm(int inputFd, int outputFd, const std::string& reset, const termios* mod
   gRestore.armed = 1;
 }
 
-void disarm() { gRestore.armed = 0; }
+void disarm() {
+  clearNonBlocking();
+  gRestore.armed = 0;
+}
 
 // Disarmed while the bytes change, so that a signal in between never sends half of them.
 void setResume(const std::string& resume) {
@@ -212,6 +256,7 @@ void setResume(const std::string& resume) {
 }
 
 void disarmFor(int outputFd) {
+  clearNonBlocking();
   if (gRestore.outputFd == outputFd) gRestore.armed = 0;
 }
 
@@ -248,16 +293,32 @@ long sizeSignals() { return gRestore.sizeSignals; }
 
 int sizeSignalFd() { return gRestore.sizeSignalRead; }
 
+// One read: a byte for each signal, and a wait that finds more left wakes once more for them.
 void drainSizeSignalFd() {
-  char bytes[64];
+  char bytes[256];
   if (gRestore.sizeSignalRead < 0) return;
-  while (read(gRestore.sizeSignalRead, bytes, sizeof bytes) > 0) {
-  }
+  ssize_t ignored = read(gRestore.sizeSignalRead, bytes, sizeof bytes);
+  (void)ignored;
 }
 
 void defaultStopHandling() { std::signal(SIGTSTP, SIG_DFL); }
 
-void childRunning(bool running) { gRestore.childRunning = running ? 1 : 0; }
+void childRunning(bool running) {
+  if (running) clearNonBlocking();
+  gRestore.childRunning = running ? 1 : 0;
+}
+
+void armKeyRead(int inputFd) {
+  gRestore.keyReadFd = inputFd;
+  gRestore.keyReadArmed = 1;
+}
+
+bool disarmKeyRead() {
+  gRestore.keyReadArmed = 0;
+  if (!gRestore.nonBlockingSet) return false;
+  clearNonBlocking();
+  return true;
+}
 
 void childStarted(int pid) { gRestore.childPid = pid; }
 

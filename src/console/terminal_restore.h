@@ -45,9 +45,19 @@ bool wrapResizeHandler();
 // have changed.
 long sizeSignals();
 // A descriptor that is readable after such a signal, for a wait on input to wait on too (-1 if
-// there is none), and the reading of what it holds.
+// there is none), and one read of what it holds.
 int sizeSignalFd();
 void drainSizeSignalFd();
+
+// The wait for the next key as one blocking read() on `inputFd`, which a resize or continue
+// signal still ends: armed, such a signal makes the descriptor non-blocking, so that a read()
+// that is about to start returns at once and one that blocks returns when restarted. The wait
+// arms, THEN looks at sizeSignals(), THEN reads; after the read (whatever it returned) it
+// disarms, which makes the descriptor blocking again if a signal made it non-blocking and says
+// so. Every path that gives the terminal back (a signal, the exit, a child, Ctrl-Z) also makes it
+// blocking again.
+void armKeyRead(int inputFd);
+bool disarmKeyRead();
 
 // Ctrl-Z takes its default action again: the terminal library's handler would bring the full
 // screen back on continuing.
