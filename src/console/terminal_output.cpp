@@ -383,29 +383,46 @@ void setAttribute(Output& o, const Screen& s, int attr) {
 // leave the same cells as the updates before it.
 bool looksSame(Cell a, Cell b) { return a == b; }
 
-void putGlyph(Output& o, std::uint8_t ch) {
-  const Glyph& g = o.glyphs[ch];
-  if (g.alternate != o.acs) {
-    o.out += g.alternate ? o.controls.smacs : o.controls.rmacs;
-    o.acs = g.alternate;
-  }
-  o.out.append(g.bytes, g.length);
-}
-
-void putCell(Output& o, const Screen& s, int row, int column, Cell cell) {
-  moveTo(o, row, column);
-  // Without the delayed wrap, the terminal's last cell would scroll the screen.
+// Puts cells `from` to `to` of row `row` one after the other from one move: for each cell only
+// its attribute where that changes, the switch of the line-drawing set where that changes, and
+// its glyph. The shadow takes the cells put.
+void putCells(Output& o, const Screen& s, Page& shown, const Page& page, int row, int from, int to) {
+  moveTo(o, row, from);
   const PageOrigin origin = o.controls.origin;
-  if (row + origin.rowOffset == o.terminalRows && column + origin.columnOffset == o.terminalColumns && !o.controls.xenl)
-    return;
-  setAttribute(o, s, cell.attr);
-  putGlyph(o, cell.ch);
+  // The page's column at the terminal's last one (past the page's last beside a centred page).
+  const int lastColumn = o.terminalColumns - origin.columnOffset;
+  int end = to;
+  // Without the delayed wrap, the terminal's last cell would scroll the screen: it is not drawn.
+  if (to == lastColumn && row + origin.rowOffset == o.terminalRows && !o.controls.xenl) --end;
+  // The glyphs of a stretch in one look go to the buffer in one append.
+  char bytes[kColumns * sizeof(Glyph::bytes) + sizeof(Glyph::bytes)];
+  char* at = bytes;
+  const Cell* cells = &page.at(row, 1);
+  for (int k = from; k <= end; ++k) {
+    const Cell cell = cells[k - 1];
+    const Glyph& g = o.glyphs[cell.ch];
+    if (cell.attr != o.attr || g.alternate != o.acs) {
+      o.out.append(bytes, static_cast<std::size_t>(at - bytes));
+      at = bytes;
+      setAttribute(o, s, cell.attr);
+      if (g.alternate != o.acs) {
+        o.out += g.alternate ? o.controls.smacs : o.controls.rmacs;
+        o.acs = g.alternate;
+      }
+    }
+    std::memcpy(at, g.bytes, sizeof g.bytes);
+    at += g.length;
+  }
+  o.out.append(bytes, static_cast<std::size_t>(at - bytes));
   // At the terminal's last column the cursor waits at the end of the row, or has wrapped: not
   // known. Beside a centred page it has simply moved on into the margin.
-  if (column + origin.columnOffset == o.terminalColumns)
-    o.row = 0;
-  else
-    ++o.column;
+  if (end >= from) {
+    if (end == lastColumn)
+      o.row = 0;
+    else
+      o.column = end + 1;
+  }
+  std::memcpy(&shown.at(row, from), &page.at(row, from), static_cast<std::size_t>(to - from + 1) * sizeof(Cell));
 }
 
 // Rows `top` to `bottom` of the page.
@@ -436,14 +453,18 @@ struct RowShift {
   int moved = 0;
 };
 
-// The shift of one to kMaxShiftLines lines that keeps the most rows as they are.
+// The shift of one to kMaxShiftLines lines that keeps the most rows as they are. A shift by more
+// lines keeps fewer rows at the most, so the search ends once one keeps as many as the next could.
 RowShift findRowShift(const Page& shown, const Page& page, int top) {
   constexpr int kMaxShiftLines = 3;  // a wheel notch in the viewer
   RowShift best;
   for (int k = 1; k <= kMaxShiftLines; ++k) {
+    const int most = kRows - top + 1 - k;  // rows a shift by k lines can keep
+    if (best.moved >= most) break;
     int up = top;
     while (up + k <= kRows && rowShown(page, up, shown, up + k)) ++up;
     if (up - top > best.moved) best = RowShift{k, true, up - 1 + k, up - top};
+    if (best.moved >= most) break;
     int down = top + k;
     while (down <= kRows && rowShown(page, down, shown, down - k)) ++down;
     if (down - top - k > best.moved) best = RowShift{k, false, down - 1, down - top - k};
@@ -483,10 +504,18 @@ void moveShadowRows(Page& shown, int top, int bottom, const RowShift& shift, int
   std::fill_n(&shown.at(incoming, 1), kColumns * shift.by, blank);
 }
 
-// The first cell from row `top` on where `page` differs from `shown`: where drawing starts.
-std::optional<std::pair<int, int>> firstChange(const Page& shown, const Page& page, int top) {
+// Rows known to look as the shadow does (index: the row), which the drawing passes by.
+using SameRows = std::array<bool, kRows + 1>;
+
+// The first cell from row `top` on where `page` differs from `shown`: where drawing starts. The
+// rows found alike on the way are noted in `same`, and rows noted there already are not compared.
+std::optional<std::pair<int, int>> firstChange(const Page& shown, const Page& page, int top, SameRows& same) {
   for (int row = top; row <= kRows; ++row) {
-    if (rowShown(page, row, shown, row)) continue;
+    if (same[static_cast<std::size_t>(row)]) continue;
+    if (rowShown(page, row, shown, row)) {
+      same[static_cast<std::size_t>(row)] = true;
+      continue;
+    }
     for (int column = 1; column <= kColumns; ++column)
       if (!looksSame(page.at(row, column), shown.at(row, column))) return std::pair{row, column};
   }
@@ -494,12 +523,11 @@ std::optional<std::pair<int, int>> firstChange(const Page& shown, const Page& pa
 }
 
 // Rows that moved by a few lines (the viewer scrolled) move on the terminal too: the scrolling
-// region from the first changed row down, scrolled by line feeds at its bottom or reverse line
-// feeds at its top, and the shadow moved with it. Only the rows that came in are then drawn.
-void scrollMovedRows(Output& o, const Screen& s, Page& shown, const Page& page) {
+// region from the first changed row, `top`, down, scrolled by line feeds at its bottom or reverse
+// line feeds at its top, and the shadow moved with it. The rows moved are noted in `same`: only
+// the rows that came in are then drawn.
+void scrollMovedRows(Output& o, const Screen& s, Page& shown, const Page& page, int top, SameRows& same) {
   if (o.controls.csr.empty()) return;
-  int top = 1;
-  while (top <= kRows && rowShown(page, top, shown, top)) ++top;
   if (top >= kRows) return;
   constexpr int kWorthwhile = 3;  // rows moved, at the least
   const RowShift shift = findRowShift(shown, page, top);
@@ -511,10 +539,12 @@ void scrollMovedRows(Output& o, const Screen& s, Page& shown, const Page& page) 
   const Cell blank = setIncomingLook(o, s, page.at(incoming, kColumns).attr);
   setRegion(o, top, bottom);
   moveShadowRows(shown, top, bottom, shift, incoming, blank);
+  const int movedTop = shift.up ? top : top + shift.by;
+  std::fill_n(&same[static_cast<std::size_t>(movedTop)], shift.moved, true);
   // The feeds need only the row and keep the column, so the cursor goes before them to the column
   // where the drawing after the scroll starts (one move instead of two), or stays in its own.
   int column = o.row != 0 ? std::min(o.column, kColumns) : 1;
-  if (const auto first = firstChange(shown, page, top)) column = first->second;
+  if (const auto first = firstChange(shown, page, top, same)) column = first->second;
   moveTo(o, shift.up ? bottom : top, column);
   for (int k = 0; k < shift.by; ++k) o.out += feed;
 }
@@ -526,11 +556,15 @@ void scrollMovedRows(Output& o, const Screen& s, Page& shown, const Page& page) 
 int erasableBlanks(const Output& o, const Screen& s, const Page& shown, const Page& page, int row, int from, int last) {
   const Controls& c = o.controls;
   const Cell blank = page.at(row, from);
-  if (!c.bce || c.echBy[1].empty() || blank.ch != 32 || !erasesAsDrawn(s, blank.attr)) return 0;
+  if (!c.bce || c.echBy[1].empty() || blank.ch != 32) return 0;
   int end = from;
-  int changed = 0;
-  for (; end <= last && page.at(row, end) == blank; ++end) changed += !looksSame(blank, shown.at(row, end));
+  while (end <= last && page.at(row, end) == blank) ++end;
   const int run = end - from;
+  // The erase is never shorter than the changed blanks when it is as long as all of them.
+  if (c.echBy[static_cast<std::size_t>(run)].size() >= static_cast<std::size_t>(run) || !erasesAsDrawn(s, blank.attr))
+    return 0;
+  int changed = 0;
+  for (int col = from; col < end; ++col) changed += !looksSame(blank, shown.at(row, col));
   bool further = false;
   for (int col = end; col <= kColumns && !further; ++col) further = !looksSame(page.at(row, col), shown.at(row, col));
   const std::size_t cost = c.echBy[static_cast<std::size_t>(run)].size() +
@@ -548,12 +582,13 @@ void drawRowChanges(Output& o, const Screen& s, Page& shown, const Page& page, i
   while (tail > 1 && page.at(row, tail - 1) == Cell{32, page.at(row, kColumns).attr}) --tail;
   int changedInTail = 0;
   for (int c = tail; c <= kColumns; ++c) changedInTail += !looksSame(page.at(row, c), shown.at(row, c));
-  // Erasing runs on to the terminal's last column: beside a centred page, into the margin.
-  const bool marginKept = o.controls.origin.columnOffset + kColumns == o.terminalColumns ||
-                          erasesLikeTheMargin(s, page.at(row, kColumns).attr);
-  const bool erase = !o.controls.el.empty() && o.controls.bce && marginKept &&
-                     erasesAsDrawn(s, page.at(row, kColumns).attr) &&
-                     changedInTail > static_cast<int>(o.controls.el.size());
+  // Erasing runs on to the terminal's last column: beside a centred page, into the margin. The
+  // looks are asked for only when the erase would be shorter.
+  const std::uint8_t tailAttr = page.at(row, kColumns).attr;
+  const bool erase =
+      !o.controls.el.empty() && o.controls.bce && changedInTail > static_cast<int>(o.controls.el.size()) &&
+      (o.controls.origin.columnOffset + kColumns == o.terminalColumns || erasesLikeTheMargin(s, tailAttr)) &&
+      erasesAsDrawn(s, tailAttr);
   const int last = erase ? tail - 1 : kColumns;
   constexpr int kRewriteGap = 4;
   for (int c = 1; c <= last; ++c) {
@@ -566,14 +601,19 @@ void drawRowChanges(Output& o, const Screen& s, Page& shown, const Page& page, i
       c += run - 1;
       continue;
     }
+    int from = c;
     if (o.row == row && o.column < c && c - o.column <= kRewriteGap) {
       bool plain = true;  // the cells between are drawn in the current look, so no colour changes
       for (int k = o.column; k < c; ++k) plain = plain && page.at(row, k).attr == o.attr;
-      if (plain)
-        for (int k = o.column; k < c; ++k) putCell(o, s, row, k, page.at(row, k));
+      if (plain) from = o.column;
     }
-    putCell(o, s, row, c, page.at(row, c));
-    shown.at(row, c) = page.at(row, c);
+    // The changed cells that follow go with it, up to one that starts blanks erased in one go.
+    int to = c;
+    while (to < last && !looksSame(page.at(row, to + 1), shown.at(row, to + 1)) &&
+           (page.at(row, to + 1).ch != 32 || erasableBlanks(o, s, shown, page, row, to + 1, last) == 0))
+      ++to;
+    putCells(o, s, shown, page, row, from, to);
+    c = to;
   }
   if (!erase) return;
   moveTo(o, row, tail);
@@ -683,12 +723,10 @@ void clearForPage(Screen& s) {
   s.shown->fill(black ? Cell{32, 0x07} : kNotKnown);
 }
 
-}  // namespace
-
-// The whole update in one buffer and one write(): a screen that is not known is cleared and
-// drawn whole, centred on the terminal (the clear leaves the margins blank); otherwise rows that
-// moved by a line are scrolled, and only the cells that differ from the shadow are drawn.
-void repaint(Screen& s) {
+// The whole update of `page` in one buffer and one write(): a screen that is not known is cleared
+// and drawn whole, centred on the terminal (the clear leaves the margins blank); otherwise rows
+// that moved by a line are scrolled, and only the cells that differ from the shadow are drawn.
+void drawPage(Screen& s, const Page& page) {
   if (!terminalFits()) {
     showEnlargeRequest(s);
     return;
@@ -703,9 +741,16 @@ void repaint(Screen& s) {
   o.out.clear();
   const bool hide = !s.cursorVisible && s.cursorMode != 0;
   if (hide) o.out += s.hideCursor;
-  if (!s.shown) clearForPage(s);
-  scrollMovedRows(o, s, *s.shown, s.lastPage);
-  for (int r = 1; r <= kRows; ++r) drawRowChanges(o, s, *s.shown, s.lastPage, r);
+  // Every resize, and the end of the request to enlarge, leaves the screen not known.
+  const bool whole = !s.shown;
+  if (whole) clearForPage(s);
+  // The rows from the top that are as shown, then those that a scroll brings where they are shown.
+  SameRows same{};
+  int top = 1;
+  while (top <= kRows && rowShown(page, top, *s.shown, top)) same[static_cast<std::size_t>(top++)] = true;
+  scrollMovedRows(o, s, *s.shown, page, top, same);
+  for (int r = top; r <= kRows; ++r)
+    if (!same[static_cast<std::size_t>(r)]) drawRowChanges(o, s, *s.shown, page, r);
   if (s.cursorVisible) {
     moveTo(o, s.cursorRow, s.cursorColumn);
     if (s.cursorMode != 1) o.out += s.showCursor;
@@ -713,8 +758,13 @@ void repaint(Screen& s) {
   s.cursorMode = s.cursorVisible ? 1 : 0;
   if (!o.out.empty()) writeAll(fileno(s.out), o.out);
   // A resize touches the whole of stdscr; left so, ncurses' next wait for a key would draw it.
-  untouchwin(stdscr);
+  // Every resize leaves the screen not known, so only a whole repaint can follow one.
+  if (whole) untouchwin(stdscr);
 }
+
+}  // namespace
+
+void repaint(Screen& s) { drawPage(s, s.lastPage); }
 
 // After a resize the terminal may have reflowed or cleared what it showed; after Ctrl-L another
 // program may also have set a scroll region or colours of its own.
@@ -729,7 +779,6 @@ void TerminalBackend::present(const Page& page, int cursorRow, int cursorColumn,
   Screen* active = fullScreen();
   if (!active) return;
   Screen& s = *active;
-  s.lastPage = page;
   s.cursorRow = cursorRow;
   s.cursorColumn = cursorColumn;
   s.cursorVisible = cursorVisible;
@@ -750,7 +799,9 @@ void TerminalBackend::present(const Page& page, int cursorRow, int cursorColumn,
       clearok(curscr, TRUE);
     }
   }
-  repaint(s);
+  drawPage(s, page);
+  // Kept for drawing it again (a resize, Ctrl-L), after the write: not on the way to it.
+  s.lastPage = page;
 }
 
 }  // namespace console
