@@ -470,6 +470,131 @@ TEST(ViewerFrame, AnEmptyArticleShowsBlankRows) {
   EXPECT_EQ(statusText(f), " End of Article ");
 }
 
+// ---- every redraw shows what a fresh render of the state gives
+
+// An issue of four articles that share their line numbers, each differing in one thing from the
+// one before: the second in its rating column, the third in its kind (1), the fourth in its text.
+// Their lines mix the colour marks, ratings at both columns, headings and the terms ABCD and WXYZ.
+std::string issueOfLookalikes() {
+  auto body = [](const std::string& word, int rateAt) {
+    std::string text = std::string(static_cast<std::size_t>(rateAt), ' ') + "Rate\n";
+    for (int k = 2; k <= 40; ++k) {
+      const std::string n = word + " " + std::to_string(k);
+      switch (k % 5) {
+        case 0: text += n + " ~tilde~ `back` ^hat^ abcd\n"; break;
+        case 1: text += padded(n).substr(0, 18) + " ***+ " + padded("").substr(0, 14) + " ****  wxyz\n"; break;
+        case 2: text += n + " _____Heading abcd wxyz\n"; break;
+        case 3: text += n + " plain wxyz then abcd\n"; break;
+        default: text += n + "\n"; break;
+      }
+    }
+    return text;
+  };
+  return "Pelliwax Issue 87    1997\n=--[First] [Ann]\n" + body("line", 39) + "\n=--[Second] [Bob]\n" +
+         body("line", 19) + "\n==-[Third] [Cy]\n" + body("line", 19) + "\n=--[Fourth] [Di]\n" + body("LINE", 39) +
+         "\n=--[End] [Nobody]\nend\n";
+}
+
+std::vector<console::KeyCode> typed(std::string_view text, std::vector<console::KeyCode> keys) {
+  for (char c : text) keys.push_back(ch(c));
+  keys.push_back(kEnter);
+  return keys;
+}
+
+// After each step (a key, or the keys of a prompt or of a way out and back, that end in the
+// viewer) every text row must hold the cells renderArticleLine gives for its line and the state,
+// whatever the viewer kept from the keys before.
+TEST(ViewerRedraw, EveryTextRowIsAFreshRenderOfTheState) {
+  using Steps = std::vector<std::vector<console::KeyCode>>;
+  const console::KeyCode m = ch('m');
+  const console::KeyCode r = ch('r');
+  const struct {
+    const char* name;
+    Steps steps;
+  } cases[] = {
+      {"scrolling by lines and pages into the tail",
+       {{kDown}, {kDown}, {kPgDn}, {kUp}, {kEnd}, {kPgUp}, {kHome}, {kPgDn}, {kPgDn}, {kPgDn}}},
+      {"a range that grows, shrinks, is fixed, cleared and made empty",
+       {{kDown},
+        {m},
+        {kDown},
+        {kDown},
+        {kDown},
+        {kUp},
+        {m},
+        {kDown},
+        {ch('u')},
+        {kPgDn},
+        {m},
+        {kEnd},
+        {kPgUp},
+        {kHome}}},
+      {"finds: another term and a shorter one on the same line, repeats, no match, Esc at the prompt, a save",
+       {typed("abcd", {ch('f')}),
+        typed("wxyz", {ch('f')}),
+        typed("wxy", {ch('f')}),
+        {r},
+        {r},
+        {kDown},
+        typed("nothing", {ch('f')}),
+        typed("abcd", {ch('f')}),
+        {ch('f'), kEsc},
+        typed("saved.txt", {ch('w')}),
+        {r}}},
+      {"a find inside a marked range",
+       {{m}, {kDown}, {kDown}, {kDown}, typed("wxyz", {ch('f')}), {kDown}, {r}, {m}, {ch('u')}}},
+      {"the next articles and back to the first",
+       {{kDown},
+        {kEsc, kDown, kEnter},
+        {kDown},
+        {kEsc, kDown, kEnter},
+        {kEsc, kDown, kEnter},
+        {kEsc, kUp, kUp, kUp, kEnter},
+        {kDown}}},
+      {"the Introduction over the article and back",
+       {{kDown, m, kDown}, {ch('?')}, {kDown}, {kEsc}, {kDown}, typed("abcd", {ch('f')}), {ch('?'), kEsc}}},
+      {"text search results opened as find matches, and back",
+       {{kDown},
+        typed("abcd", {ch('t')}) + std::vector{kEnter},
+        {r},
+        {kEsc, kDown, kDown, kEnter},
+        {kPgDn},
+        {kEsc, kEnd, kEnter},
+        {kEsc, kEsc}}},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    Flow f;
+    openFirstArticle(f, issueOfLookalikes());
+    int checked = 0;
+    auto check = [&](std::size_t step) {
+      ++checked;
+      const reader::Reader& rd = f.reader;
+      ASSERT_NE(f.row(25).find(articleLength(f) > rd.viewer.topLine ? " Line " : " End of Article "), std::string::npos)
+          << "step " << step << " did not end in the viewer\n"
+          << support::dump(f.screen());
+      const viewer::LineView view = viewer::lineViewOf(rd);
+      console::Page expected = f.screen();
+      for (int row = 3; row <= 23; ++row) {
+        const int n = rd.viewer.topLine + row - 3;
+        if (n > rd.buffer.lineCount) continue;
+        const viewer::LineCells cells = viewer::renderArticleLine(rd.buffer.lines[n], n, view);
+        for (int column = 1; column <= console::kColumns; ++column)
+          expected.at(row, column) = cells[static_cast<std::size_t>(column - 1)];
+        EXPECT_EQ(f.row(row), support::trimmedRow(expected, row)) << "step " << step << ", line " << n;
+        EXPECT_EQ(f.runs(row), support::attributeRuns(expected, row)) << "step " << step << ", line " << n;
+      }
+    };
+    f.then([&] { check(0); });
+    for (std::size_t step = 0; step < tc.steps.size(); ++step) {
+      for (console::KeyCode key : tc.steps[step]) f.backend.pushKey(key);
+      f.then([&, step] { check(step + 1); });
+    }
+    f.run();
+    EXPECT_EQ(checked, static_cast<int>(tc.steps.size()) + 1) << "the script ended before its last step";
+  }
+}
+
 // ---- the animations and leaving
 
 TEST(ViewerAnimation, ScrollInRisesOneRowAStep) {

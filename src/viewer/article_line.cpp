@@ -72,9 +72,9 @@ void putRating(LineCells& cells, std::string_view line, int rateColumn) {
   put(cells, at, line.substr(at, rating.pattern.size()), onBlack(rating.colour));
 }
 
-void putFindHighlight(LineCells& cells, const LineView& view) {
-  for (int j = 0; j < view.findLength; ++j) {
-    int column = view.findColumn + j;
+void putFindHighlight(LineCells& cells, const LineLook& look) {
+  for (int j = 0; j < look.findLength; ++j) {
+    int column = look.findColumn + j;
     if (column < 1 || column > console::kColumns) continue;
     cells[static_cast<std::size_t>(column - 1)].attr = kFoundAttribute;
   }
@@ -123,22 +123,50 @@ std::size_t headingMarkIn(std::string_view line) {
 
 }  // namespace
 
+LineLook lineLookOf(int lineNumber, const LineView& view) {
+  const bool found = view.found && lineNumber == view.findLine;
+  return LineLook{
+      .kind = view.kind,
+      .rateColumn = view.rateColumn,
+      .marked = view.marked && view.markFirst <= lineNumber && lineNumber <= view.markLast,
+      .found = found,
+      .findColumn = found ? view.findColumn : 0,
+      .findLength = found ? view.findLength : 0,
+  };
+}
+
 LineCells renderArticleLine(std::string_view line, int lineNumber, const LineView& view) {
+  return renderArticleLine(line, lineLookOf(lineNumber, view));
+}
+
+LineCells renderArticleLine(std::string_view line, const LineLook& look) {
   line = line.substr(0, std::min(line.size(), std::size_t{console::kColumns}));
   LineCells cells;
   std::size_t heading = headingMarkIn(line);
-  if (view.marked && view.markFirst <= lineNumber && lineNumber <= view.markLast) {
+  if (look.marked) {
     fill(cells, line, kMarkedAttribute);
-  } else if (view.kind != 2 && heading != std::string_view::npos) {
+  } else if (look.kind != 2 && heading != std::string_view::npos) {
     fill(cells, line.substr(heading + kHeadingMark.size()), kHeadingAttribute);
   } else {
     fill(cells, line, kTextAttribute);
-    if (view.kind == 0)
+    if (look.kind == 0)
       for (MarkPair pair : kMarkPairs) putPair(cells, line, pair);
-    putRating(cells, line, view.rateColumn);
+    putRating(cells, line, look.rateColumn);
   }
-  if (view.found && lineNumber == view.findLine) putFindHighlight(cells, view);
+  if (look.found) putFindHighlight(cells, look);
   return cells;
+}
+
+const LineCells& RenderedLines::cellsOf(std::string_view line, int lineNumber, const LineView& view) {
+  const LineLook look = lineLookOf(lineNumber, view);
+  Entry& entry = entries_[static_cast<std::size_t>(lineNumber) % entries_.size()];
+  if (!entry.filled || entry.look != look || entry.text != line) {
+    entry.cells = renderArticleLine(line, look);
+    entry.text.assign(line);
+    entry.look = look;
+    entry.filled = true;
+  }
+  return entry.cells;
 }
 
 }  // namespace viewer

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -51,8 +52,43 @@ struct LineView {
 // What the viewer's state says about drawing its lines.
 LineView lineViewOf(const reader::Reader& r);
 
+// The view as it bears on one line: all that its cells depend on besides its text. A line that is
+// not the find match has no highlight columns, so moving the match leaves the other lines alike.
+struct LineLook {
+  int kind = 0;
+  int rateColumn = 0;
+  bool marked = false;
+  bool found = false;
+  int findColumn = 0;
+  int findLength = 0;
+  bool operator==(const LineLook&) const = default;
+};
+LineLook lineLookOf(int lineNumber, const LineView& view);
+
 // Line `lineNumber` of the article as the viewer draws it. `line` is taken as 80 characters: a
 // longer one is cut, a shorter one padded with blanks (the line buffer's lines are 80 already).
 LineCells renderArticleLine(std::string_view line, int lineNumber, const LineView& view);
+// The same from the line's look; the line number and the view enter only through it.
+LineCells renderArticleLine(std::string_view line, const LineLook& look);
+
+// The cells of the lines drawn last, kept so that a line drawn again with the same text and the
+// same look is copied instead of rendered: one entry per text row, line n in entry n mod 21, so
+// that a page scrolled by a few lines finds most of its lines where it left them. An entry is
+// used only when its text and look equal the ones asked for, so what it gives is always what
+// renderArticleLine gives now, whatever changed in between (another article in the buffer, a
+// mark, a find, the tail).
+class RenderedLines {
+ public:
+  const LineCells& cellsOf(std::string_view line, int lineNumber, const LineView& view);
+
+ private:
+  struct Entry {
+    bool filled = false;
+    std::string text;
+    LineLook look;
+    LineCells cells;
+  };
+  std::array<Entry, reader::kListRows> entries_;
+};
 
 }  // namespace viewer

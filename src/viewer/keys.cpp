@@ -1,6 +1,7 @@
 /*
  * The viewer's key loop: one ordered table of key tests after the music keys, then a full redraw
- * after every key that does not leave the viewer, whether it did anything or not. A pager key
+ * after every key that does not leave the viewer, whether it did anything or not (the lines that
+ * look as they did for the key before are copied from the cells drawn then). A pager key
  * is first taken as the key it stands for; with the mouse on, the wheel scrolls and clicks do
  * nothing but that redraw.
  *
@@ -215,14 +216,15 @@ const KeyRule kKeyRules[] = {
 }  // namespace
 
 Next viewerKeyLoop(Reader& r) {
+  RenderedLines drawn;
   for (;;) {
+    redrawArticleViewer(r, drawn);
     KeyCode key = reader::resolveAlias(r.console.waitKey(), reader::viewerPagerKeys(), {kKeyRules});
     if (!external::handleMusicKey(r, key))
       if (Outcome next = reader::applyKeyRules(r, key, kKeyRules)) {
         rememberPlace(r);
         return *next;
       }
-    redrawArticleViewer(r);
   }
 }
 

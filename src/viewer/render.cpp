@@ -1,7 +1,8 @@
 /*
  * Drawing the viewer. Opening draws the frame (rules, title, author) once; every key afterwards
  * redraws text rows 3 to 23 and the status text from the state alone. Each text row is the cells
- * of its line (viewer/article_line.h), copied to the console.
+ * of its line (viewer/article_line.h), copied to the console; a line drawn for the key before with
+ * the same text and look is copied from the cells rendered then.
  *
  * A title or author too long for its row starts at column 1 and is cut at column 80.
  */
@@ -112,14 +113,19 @@ int rateColumnOf(const reader::LineBuffer& buffer) { return buffer.lineCount < 1
 
 int rateColumnOf(std::string_view firstLine) { return static_cast<int>(reader::instr(firstLine, "Rate")) - 1; }
 
-void redrawArticleViewer(Reader& r) {
+void redrawArticleViewer(Reader& r, RenderedLines& drawn) {
   const LineView view = lineViewOf(r);
   for (int row = reader::kFirstListRow; row < reader::kFirstListRow + reader::kListRows; ++row) {
     int n = r.viewer.topLine + row - reader::kFirstListRow;
     if (n > r.buffer.lineCount) continue;
-    drawCells(r.console, row, renderArticleLine(r.buffer.lines[n], n, view));
+    drawCells(r.console, row, drawn.cellsOf(r.buffer.lines[n], n, view));
   }
   drawStatus(r);
+}
+
+void redrawArticleViewer(Reader& r) {
+  RenderedLines none;
+  redrawArticleViewer(r, none);
 }
 
 Next openArticleViewer(Reader& r) {
@@ -130,7 +136,6 @@ Next openArticleViewer(Reader& r) {
   if (std::optional<reader::ViewerState> back = std::exchange(r.text.viewerBack, std::nullopt)) {
     r.viewer = *back;
     r.text.viewerShowsResult = false;
-    redrawArticleViewer(r);
     return viewerKeyLoop(r);
   }
   r.viewer.topLine = openingTopLine(r);
@@ -142,13 +147,11 @@ Next openArticleViewer(Reader& r) {
   r.text.viewerShowsResult = resultLine != 0;
   if (resultLine != 0) placeFoundLine(r, resultLine);
   scrollIn(r);
-  redrawArticleViewer(r);
   return viewerKeyLoop(r);
 }
 
 Next resumeArticleViewer(Reader& r) {
   drawFrame(r);
-  redrawArticleViewer(r);
   return viewerKeyLoop(r);
 }
 

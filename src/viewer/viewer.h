@@ -15,6 +15,7 @@
 
 #include "issue/body.h"
 #include "reader/reader.h"
+#include "viewer/article_line.h"
 
 namespace viewer {
 
@@ -65,7 +66,10 @@ reader::Next openArticleViewer(reader::Reader& r);
 // reset.
 reader::Next resumeArticleViewer(reader::Reader& r);
 
-// Draws text rows 3 to 23 and the status text on row 25 from the viewer's state.
+// Draws text rows 3 to 23 and the status text on row 25 from the viewer's state; lines whose
+// cells `drawn` holds already are copied from it, the others rendered into it.
+void redrawArticleViewer(reader::Reader& r, RenderedLines& drawn);
+// The same with every line rendered.
 void redrawArticleViewer(reader::Reader& r);
 
 // "F": asks for a term on row 24 and places the first line that holds it in view, highlighted.
@@ -93,7 +97,8 @@ void retrieveFile(reader::Reader& r);
 bool addressOnRow(const reader::Reader& r);
 void sendMail(reader::Reader& r);
 
-// The key loop; returns when a key leaves the viewer.
+// The key loop: draws the rows and the status, then again after every key that does not leave
+// the viewer; returns when a key leaves it.
 reader::Next viewerKeyLoop(reader::Reader& r);
 
 }  // namespace viewer
