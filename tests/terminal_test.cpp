@@ -922,6 +922,57 @@ TEST(TerminalWrites, OnePresentIsOneWrite) {
   close(sockets[1]);
 }
 
+// The terminal's open file is shared with the shell: another program may have made it
+// non-blocking. Updates that find the terminal full then wait for it, and none loses bytes.
+TEST(TerminalWrites, UpdatesToATerminalMadeNonBlockingArriveWhole) {
+  support::ScopedEnv term("TERM", "xterm-256color");
+  support::ScopedEnv locale("LC_ALL", "C.UTF-8");
+  support::ScopedEnv lines("LINES", "25");
+  support::ScopedEnv columns("COLUMNS", "80");
+  int sockets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  const int smallest = 1;
+  setsockopt(sockets[1], SOL_SOCKET, SO_SNDBUF, &smallest, sizeof smallest);
+  ASSERT_EQ(fcntl(sockets[1], F_SETFL, fcntl(sockets[1], F_GETFL) | O_NONBLOCK), 0);
+  std::mutex lock;
+  std::string received;
+  // The terminal takes nothing for a while, then everything.
+  std::thread terminal([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    char buffer[4096];
+    for (ssize_t n; (n = read(sockets[0], buffer, sizeof buffer)) > 0;) {
+      std::lock_guard<std::mutex> guard(lock);
+      received.append(buffer, static_cast<std::size_t>(n));
+    }
+  });
+  auto quietCopy = [&] {
+    std::size_t size = 0;
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::lock_guard<std::mutex> guard(lock);
+      if (received.size() == size && size > 0) return received;
+      size = received.size();
+    }
+  };
+  Pty keyboard;
+  {
+    TerminalBackend backend(keyboard.slave(), sockets[1]);
+    backend.enterFullScreen();
+    Page last;
+    for (int first = 1; first <= 400; first += 40) {
+      last = viewerPage(first);
+      backend.present(last, 25, 1, false);
+    }
+    support::VtScreen shown(kRows, kColumns);
+    shown.feed(quietCopy());
+    expectShows(shown, last, "after ten pages written while the terminal took nothing");
+  }
+  shutdown(sockets[0], SHUT_RDWR);
+  terminal.join();
+  close(sockets[0]);
+  close(sockets[1]);
+}
+
 TEST_F(TerminalOnPty, PageBytesNeverPassThroughRaw) {
   putText(page_, 5, 1, "\x1b[31mX\x07\x08\x0d\x9b", 0x07);
   backend_.present(page_, 12, 14, false);
@@ -1153,6 +1204,30 @@ TEST_F(TerminalOnPty, KeyWaitFollowsAResizeItDidNotSee) {
   support::VtScreen terminal(kRows, kColumns);
   terminal.feed(pty_.take());
   expectShows(terminal, page_, "after the wait");
+}
+
+// A wait for a key after a child program had the terminal, on a page changed since it was last
+// presented (a child's output shows, so nothing presented it): a resize during the wait draws the
+// page as it is now, not as it was presented.
+TEST_F(TerminalOnPty, AResizeWhileAChildsOutputShowsDrawsThePageWaitedOn) {
+  backend_.handOver(0, 0);
+  backend_.takeBack();
+  putText(page_, 12, 5, "changed-12", 0x70);
+  pty_.take();
+  std::thread typist([this, waiter = pthread_self()] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pty_.resize(30, 100, waiter);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pty_.resize(25, 80, waiter);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pty_.type("q");
+  });
+  const KeyCode key = backend_.waitKey(page_);
+  typist.join();
+  EXPECT_EQ(key, KeyCode::character('q'));
+  support::VtScreen terminal(kRows, kColumns);
+  terminal.feed(pty_.take());
+  expectShows(terminal, page_, "after the resizes");
 }
 
 bool nonBlocking(int fd) { return (fcntl(fd, F_GETFL) & O_NONBLOCK) != 0; }

@@ -16,6 +16,7 @@
 // every capability's long name, such as columns, as a macro.)
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -35,10 +36,18 @@
 
 namespace console {
 
+// The terminal's open file is shared with the shell and the programs started from it: one of them
+// may have made it non-blocking. A write that would block then waits until the terminal takes
+// more, instead of dropping the rest of the update.
 void writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd writable{fd, POLLOUT, 0};
+      if (poll(&writable, 1, -1) < 0 && errno != EINTR) return;
+      continue;
+    }
     if (n <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -311,6 +320,8 @@ void TerminalBackend::takeBack() {
   Screen* active = fullScreen();
   if (!active) return;
   Screen& s = *active;
+  // A child's output may now show instead of the page, and the page change unseen by a present.
+  s.presentedFrom = nullptr;
   terminal_restore::childRunning(false);
   reset_prog_mode();
   keypad(stdscr, TRUE);  // reset_shell_mode took the keypad out of application mode

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "console/terminal_restore.h"
 
@@ -211,7 +212,9 @@ KeyCode TerminalBackend::waitKey(const Page& page) {
     }
   }
   Screen& s = *active;
-  s.lastPage = page;
+  // The console presents the page just before it waits; when it did not (a child's output shows),
+  // the page drawn again on a resize during the wait is the one waited on.
+  if (std::exchange(s.presentedFrom, nullptr) != &page) s.lastPage = page;
   for (;;) {
     KeyCode key;
     ReadResult result = s.tooSmall ? readWhileTooSmall(s, inputFd_, outputFd_, mouse_, key)

@@ -802,6 +802,7 @@ void TerminalBackend::present(const Page& page, int cursorRow, int cursorColumn,
   drawPage(s, page);
   // Kept for drawing it again (a resize, Ctrl-L), after the write: not on the way to it.
   s.lastPage = page;
+  s.presentedFrom = &page;
 }
 
 }  // namespace console

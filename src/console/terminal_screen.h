@@ -119,6 +119,9 @@ struct TerminalBackend::Screen {
   int foregroundCount = 0;    // 16, 8 (bright as bold) or 0 (no colours)
   std::optional<Page> shown;  // what the terminal shows; empty when it must be repainted
   Page lastPage{};
+  // The page lastPage was last copied from by a present, until the next wait for a key: a wait
+  // for the page just presented needs no second copy.
+  const Page* presentedFrom = nullptr;
   int cursorRow = 1;
   int cursorColumn = 1;
   bool cursorVisible = true;
