@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -1520,6 +1521,57 @@ TEST(TerminalKeyRead, StopTerminationAndExitLeaveTheTtyBlocking) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_FALSE(nonBlocking(pty.slave())) << "after the end " << static_cast<int>(end);
   }
+}
+
+// Whether process `pid` is in the system call `number` within about five seconds.
+bool inSystemCall(pid_t pid, long number) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+  for (int k = 0; k < 500; ++k) {
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+      long got = -1;
+      const bool read = std::fscanf(f, "%ld", &got) == 1;
+      std::fclose(f);
+      if (read && got == number) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A continue or resize signal that comes while a termination signal gives the terminal back
+// (here its reset waits on an output no one reads yet) finds the key read ended by the restore:
+// it leaves the tty blocking, and the process dies leaving it so for the shell.
+TEST(TerminalKeyRead, ASignalDuringTheTerminationRestoreLeavesTheTtyBlocking) {
+  Pty pty(false);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(out[0]);
+    terminal_restore::installSignalHandlersOnce();
+    fcntl(out[1], F_SETFL, O_NONBLOCK);
+    const std::string block(4096, 'x');
+    while (write(out[1], block.data(), block.size()) > 0) {
+    }
+    fcntl(out[1], F_SETFL, 0);
+    terminal_restore::arm(pty.slave(), out[1], "reset", nullptr);
+    terminal_restore::armKeyRead(pty.slave());
+    raise(SIGTERM);
+    _exit(10);
+  }
+  close(out[1]);
+  const bool blocked = inSystemCall(child, SYS_write);
+  kill(child, SIGCONT);
+  char bytes[4096];
+  while (read(out[0], bytes, sizeof bytes) > 0) {
+  }
+  close(out[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  if (!blocked) GTEST_SKIP() << "the restore's write was not seen blocked";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  EXPECT_FALSE(nonBlocking(pty.slave()));
 }
 
 }  // namespace

@@ -89,6 +89,9 @@ void countSizeSignal() {
 }
 
 void restoreTerminal() {
+  // The key read is over first: a resize or continue signal during the restore would otherwise
+  // make the tty non-blocking again after it, and the shell would get it so.
+  gRestore.keyReadArmed = 0;
   clearNonBlocking();
   if (!gRestore.armed) return;
   gRestore.armed = 0;
