@@ -1492,6 +1492,10 @@ TEST(TerminalKeyRead, StopTerminationAndExitLeaveTheTtyBlocking) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      // A group of its own, whose parent (the test) is in another group of the session: the
+      // kernel discards a stop signal to an orphaned group, as the test's own may be when it
+      // runs in the background.
+      setpgid(0, 0);
       TerminalBackend backend(pty.slave(), pty.slave());
       backend.enterFullScreen();
       backend.present(samplePage(), 1, 1, false);
