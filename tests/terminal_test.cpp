@@ -882,13 +882,18 @@ TEST_F(TerminalOnPty, ViewerShiftsOfAFewLinesAreScrolls) {
     ADD_FAILURE() << "sequence the model does not know: " << sequence;
 }
 
+// A terminal of the reader's size and type, without looking at the environment's.
+class TerminalWrites : public ::testing::Test {
+ protected:
+  support::ScopedEnv term_{"TERM", "xterm-256color"};
+  support::ScopedEnv locale_{"LC_ALL", "C.UTF-8"};
+  support::ScopedEnv lines_{"LINES", "25"};
+  support::ScopedEnv columns_{"COLUMNS", "80"};
+};
+
 // Whatever a present changes, it reaches the terminal as one write(). The output side is a
 // socket that keeps each write a message of its own; the keyboard is a pseudo-terminal.
-TEST(TerminalWrites, OnePresentIsOneWrite) {
-  support::ScopedEnv term("TERM", "xterm-256color");
-  support::ScopedEnv locale("LC_ALL", "C.UTF-8");
-  support::ScopedEnv lines("LINES", "25");
-  support::ScopedEnv columns("COLUMNS", "80");
+TEST_F(TerminalWrites, OnePresentIsOneWrite) {
   int sockets[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sockets), 0);
   Pty keyboard;
@@ -925,11 +930,7 @@ TEST(TerminalWrites, OnePresentIsOneWrite) {
 
 // The terminal's open file is shared with the shell: another program may have made it
 // non-blocking. Updates that find the terminal full then wait for it, and none loses bytes.
-TEST(TerminalWrites, UpdatesToATerminalMadeNonBlockingArriveWhole) {
-  support::ScopedEnv term("TERM", "xterm-256color");
-  support::ScopedEnv locale("LC_ALL", "C.UTF-8");
-  support::ScopedEnv lines("LINES", "25");
-  support::ScopedEnv columns("COLUMNS", "80");
+TEST_F(TerminalWrites, UpdatesToATerminalMadeNonBlockingArriveWhole) {
   int sockets[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
   const int smallest = 1;
