@@ -15,17 +15,30 @@
 #include "driver/command_line.h"
 #include "driver/driver.h"
 #include "host/posix_host.h"
+#include "host/standard_output.h"
 
 namespace {
 
 using driver::kUsageStatus;
 
+// Prints the answer to --help or --version as the printing modes print: a closed pipe ends the
+// program quietly, and a write that fails (a full disk) is reported with status 2, so that a script
+// never takes a lost answer for one given.
+int printAnswer(const std::string& text) {
+  host::endQuietlyOnClosedPipe();
+  host::StandardStream standardOutput(1);
+  if (standardOutput.write(text) && standardOutput.flush()) return 0;
+  if (!standardOutput.failure().empty())
+    std::fprintf(stderr, "pxread: cannot write the output: %s\n", standardOutput.failure().c_str());
+  return kUsageStatus;
+}
+
 // Answers --help, --version and a wrong command line, and enters the directory named; the status
 // to end with, or -1 when the reader or a printing mode is to run.
 int takeCommandLine(const driver::CommandLine& line) {
   switch (line.action) {
-    case driver::CommandLine::Action::kHelp: std::fputs(driver::usageText().c_str(), stdout); return 0;
-    case driver::CommandLine::Action::kVersion: std::fputs(driver::versionText().c_str(), stdout); return 0;
+    case driver::CommandLine::Action::kHelp: return printAnswer(driver::usageText());
+    case driver::CommandLine::Action::kVersion: return printAnswer(driver::versionText());
     case driver::CommandLine::Action::kUsageError:
       std::fputs(driver::usageErrorText(line.error).c_str(), stderr);
       return kUsageStatus;

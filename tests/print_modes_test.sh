@@ -80,6 +80,9 @@ expect colour_without_mode   2 -                     "pxread: --color is for --l
 expect extra_word            2 -                     "pxread: only one directory can be named"              -- $x --toc 88 . extra
 expect no_directory          2 -                     "pxread: cannot enter $scratch/none: No such file or directory" -- $x --list "$scratch/none"
 [ -w /dev/full ] && expect output_fails 2 - "pxread: cannot write the output: No space left on device" -- sh -c "exec $x --list > /dev/full"
+for answer in help version; do
+  [ -w /dev/full ] && expect ${answer}_output_fails 2 - "pxread: cannot write the output: No space left on device" -- sh -c "exec $x --$answer > /dev/full"
+done
 mkdir "$scratch/empty"
 expect empty_collection      1 -                     "pxread: No Pelliwax issues found in the specified path(s)." -- $x --list "$scratch/empty"
 expect grep_empty_collection 1 -                     "pxread: No Pelliwax issues found in the specified path(s)." -- $x --grep x "$scratch/empty"
